@@ -3,7 +3,9 @@
 #include <chrono>
 #include <cmath>
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int DaysInMonth(int year, int month) {
     static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -117,7 +119,9 @@ int LocalOffsetMinutes(std::time_t t) {
     return static_cast<int>(local.tm_gmtoff / 60);
 }
 
-int LocalOffsetMinutes() { return LocalOffsetMinutes(std::time(nullptr)); }
+int LocalOffsetMinutes() {
+    return LocalOffsetMinutes(std::time(nullptr));
+}
 
 TDateTime Now() {
     using namespace std::chrono;

@@ -8,8 +8,8 @@ TEST(DateTime, KnownDays) {
         int y, m, d;
         double value;
     } cases[] = {
-        {1899, 12, 30, 0}, {1900, 1, 1, 2}, {1970, 1, 1, 25569}, {2000, 2, 29, 36585},
-        {2026, 12, 15, 46371}, {1899, 12, 29, -1},
+        {1899, 12, 30, 0},    {1900, 1, 1, 2},       {1970, 1, 1, 25569},
+        {2000, 2, 29, 36585}, {2026, 12, 15, 46371}, {1899, 12, 29, -1},
     };
     for (const auto& c : cases) {
         TDateTime v = 12345;
@@ -36,7 +36,8 @@ TEST(DateTime, TimeFractionRoundTrip) {
     ASSERT_TRUE(TryEncodeDateTime(2024, 3, 1, 13, 45, 59, 250, v));
     int h, mi, s, ms;
     DecodeTime(v, h, mi, s, ms);
-    EXPECT_EQ(h * 10000000 + mi * 100000 + s * 1000 + ms, 13 * 10000000 + 45 * 100000 + 59 * 1000 + 250);
+    EXPECT_EQ(h * 10000000 + mi * 100000 + s * 1000 + ms,
+              13 * 10000000 + 45 * 100000 + 59 * 1000 + 250);
     EXPECT_EQ(DayOfWeek(v), 6); // a Friday
 }
 
