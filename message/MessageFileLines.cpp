@@ -53,8 +53,9 @@ std::vector<std::string> MessageHeaderLines(std::string_view bytes) {
         wide = Utf8ToWide(bytes.substr(3));
     else {
         // 8-bit text keeps every byte through the code page and back, so it is
-        // split as it is. No byte of a code page stands for U+2028.
-        SplitHeaderLines(std::string(bytes), '\r', lines);
+        // split as it is. No byte of a code page stands for U+2028, and a NUL
+        // never gets that far.
+        SplitHeaderLines(std::string(bytes), '\0', lines);
         return lines;
     }
     std::vector<std::u16string> wideLines;
