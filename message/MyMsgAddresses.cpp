@@ -99,10 +99,10 @@ TMyMsgAddress TMyMsgAddresses::Items(int i) const {
 
 std::u16string TMyMsgAddresses::DisplayText() const {
     std::u16string out;
-    for (const TMyMsgAddress& a : Entries) {
-        if (!out.empty() || &a != &Entries.front())
+    for (size_t i = 0; i < Entries.size(); ++i) {
+        if (i > 0)
             out += u", ";
-        out += a.Display;
+        out += Entries[i].Display;
     }
     return out;
 }
