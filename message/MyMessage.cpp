@@ -1,6 +1,7 @@
 #include "message/MyMessage.h"
 
 #include "core/CodePage.h"
+#include "core/FileUtils.h"
 #include "message/HeaderWords.h"
 #include "message/MessageDate.h"
 #include "message/MessageFileLines.h"
@@ -48,12 +49,6 @@ void WriteAddressField(std::vector<std::string>& target, const std::string& labe
             target.push_back(std::string(label.size(), ' ') + entry);
         }
     }
-}
-
-// A folder of that name is not a message file.
-bool IsFile(const std::filesystem::path& path) {
-    std::error_code error;
-    return std::filesystem::exists(path, error) && !std::filesystem::is_directory(path, error);
 }
 
 bool ReadFileBytes(const std::filesystem::path& path, std::string& bytes) {
@@ -155,11 +150,10 @@ void TMyMessage::ReadField(const std::string& line) {
 }
 
 void TMyMessage::LoadFromFile(const std::u16string& path) {
-    const std::filesystem::path file(WideToUtf8(path));
-    if (!IsFile(file))
+    if (!FileExistsW(path))
         return;
     std::string bytes;
-    if (!ReadFileBytes(file, bytes))
+    if (!ReadFileBytes(std::filesystem::path(WideToUtf8(path)), bytes))
         return;
     LoadHeaders(MessageHeaderLines(bytes));
 }
