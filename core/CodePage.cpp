@@ -119,7 +119,9 @@ bool SetCodePage(const std::string& name) {
     return true;
 }
 
-const std::string& CodePage() { return g_codePage; }
+const std::string& CodePage() {
+    return g_codePage;
+}
 
 std::string CodePageForLanguage(std::string_view tag) {
     std::string lang;

@@ -8,8 +8,8 @@ TEST(DateTime, KnownDays) {
         int y, m, d;
         double value;
     } cases[] = {
-        {1899, 12, 30, 0}, {1900, 1, 1, 2}, {1970, 1, 1, 25569}, {2000, 2, 29, 36585},
-        {2026, 12, 15, 46371}, {1899, 12, 29, -1},
+        {1899, 12, 30, 0},    {1900, 1, 1, 2},       {1970, 1, 1, 25569},
+        {2000, 2, 29, 36585}, {2026, 12, 15, 46371}, {1899, 12, 29, -1},
     };
     for (const auto& c : cases) {
         TDateTime v = 12345;
@@ -36,7 +36,8 @@ TEST(DateTime, TimeFractionRoundTrip) {
     ASSERT_TRUE(TryEncodeDateTime(2024, 3, 1, 13, 45, 59, 250, v));
     int h, mi, s, ms;
     DecodeTime(v, h, mi, s, ms);
-    EXPECT_EQ(h * 10000000 + mi * 100000 + s * 1000 + ms, 13 * 10000000 + 45 * 100000 + 59 * 1000 + 250);
+    EXPECT_EQ(h * 10000000 + mi * 100000 + s * 1000 + ms,
+              13 * 10000000 + 45 * 100000 + 59 * 1000 + 250);
     EXPECT_EQ(DayOfWeek(v), 6); // a Friday
 }
 
@@ -54,4 +55,26 @@ TEST(DateTime, LocalOffsetFollowsTz) {
         ScopedEnv tz("TZ", "IST-5:30");
         EXPECT_EQ(LocalOffsetMinutes(), 330);
     }
+}
+
+TEST(DateTime, ShortNames) {
+    struct Case {
+        int number;
+        std::string_view day, month;
+    } cases[] = {{1, "Sun", "Jan"}, {2, "Mon", "Feb"}, {7, "Sat", "Jul"},
+                 {12, "", "Dec"},   {0, "", ""},       {13, "", ""}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ShortDayName(c.number), c.day) << c.number;
+        EXPECT_EQ(ShortMonthName(c.number), c.month) << c.number;
+    }
+}
+
+TEST(DateTime, MonthFromShortName) {
+    struct Case {
+        std::string_view name;
+        int month;
+    } cases[] = {{"jan", 1}, {"JAN", 1},  {"Feb", 2}, {"mAy", 5}, {"dec", 12},
+                 {"ja", 0},  {"janu", 0}, {"", 0},    {"xyz", 0}, {"j\xe1n", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(MonthFromShortName(c.name), c.month) << c.name;
 }

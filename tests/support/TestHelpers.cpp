@@ -25,7 +25,9 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-std::u16string TempDir::wide() const { return Utf8ToWide(path_.string()); }
+std::u16string TempDir::wide() const {
+    return Utf8ToWide(path_.string());
+}
 
 ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
     if (const char* v = std::getenv(name_.c_str()))
@@ -52,7 +54,9 @@ ScopedCodePage::ScopedCodePage(const std::string& name) : old_(CodePage()) {
         throw std::runtime_error("unknown code page " + name);
 }
 
-ScopedCodePage::~ScopedCodePage() { SetCodePage(old_); }
+ScopedCodePage::~ScopedCodePage() {
+    SetCodePage(old_);
+}
 
 std::filesystem::path SourcePath(const std::string& relative) {
     const char* root = std::getenv("OSTREL_SOURCE_DIR");
@@ -71,4 +75,6 @@ void WriteFileBytes(const std::filesystem::path& p, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string U8(const std::u16string& s) { return WideToUtf8(s); }
+std::string U8(const std::u16string& s) {
+    return WideToUtf8(s);
+}
