@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct TCase {
@@ -11,6 +13,10 @@ struct TCase {
     long long connectMs;
     long long replyMs;
 };
+
+inline void PrintTo(const TCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const TCase kCases[] = {
     {"defaults_for_zero", 0, 0, 30000, 60000},

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -25,6 +27,10 @@ struct TSplitCase {
     std::vector<std::string> lines;
     std::size_t rest; // bytes left without a line end
 };
+
+inline void PrintTo(const TSplitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const TSplitCase kSplitCases[] = {
     {"crlf", "+OK a\r\n+OK b\r\n", {"+OK a", "+OK b"}, 0},
@@ -72,6 +78,10 @@ struct TBoundCase {
     std::string bytes;
     bool tooLong;
 };
+
+inline void PrintTo(const TBoundCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const TBoundCase kBoundCases[] = {
     {"exactly_at_bound", std::string(8, 'x') + "\r\n", false},

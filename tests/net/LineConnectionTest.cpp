@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -158,6 +160,10 @@ struct TFaultCase {
     TNetErrorKind kind;
 };
 
+inline void PrintTo(const TFaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const TFaultCase kReadFaults[] = {
     {"greeting_never_comes", "stall\n", TNetErrorKind::TimedOut},
     {"stall_after_a_line", "S: +OK\nstall\n", TNetErrorKind::TimedOut},
@@ -249,6 +255,10 @@ struct TTlsCase {
     bool ok;
     TNetErrorKind kind;
 };
+
+inline void PrintTo(const TTlsCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const TTlsCase kTlsCases[] = {
     {"by_name", "localhost", false, true, true, TNetErrorKind::BadReply},

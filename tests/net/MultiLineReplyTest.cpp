@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct TCase {
@@ -11,6 +13,10 @@ struct TCase {
     std::string server;
     std::vector<std::string> lines;
 };
+
+inline void PrintTo(const TCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const TCase kCases[] = {
     {"empty", ".\r\n", {}},
@@ -45,6 +51,10 @@ struct TLimitCase {
     TMultiLineLimits limits;
     bool fits;
 };
+
+inline void PrintTo(const TLimitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // "abc" and "de" cost 5 and 4 bytes with their line ends.
 const TLimitCase kLimitCases[] = {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 #include <sstream>
 
@@ -61,6 +63,10 @@ struct TUidCase {
     std::vector<TPop3Uid> uids;
 };
 
+inline void PrintTo(const TUidCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const TUidCase kUidCases[] = {
     {"plain", {"1 a", "2 b"}, {{1, "a"}, {2, "b"}}},
     {"number_4_gives_xyz", {"4 xyz"}, {{4, "xyz"}}},
@@ -90,6 +96,10 @@ struct TCredentialCase {
     std::string user;
     std::string password;
 };
+
+inline void PrintTo(const TCredentialCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const TCredentialCase kCredentialCases[] = {
     {"lf_in_password", "ann", "sec\nret"},

@@ -5,6 +5,7 @@
 #include "net/Pop3Client.h"
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ struct TDialogue {
     TAction action;
     std::string expected;
 };
+
+inline void PrintTo(const TDialogue& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const std::vector<TDialogue>& Pop3Dialogues();
 
