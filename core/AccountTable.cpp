@@ -115,16 +115,11 @@ void LoadAccounts() {
         }
 
     const size_t count = AccountTable.size();
-    try {
-        EnsureUserDataDir(); // when it fails, UpdateFile reports it
-        ini.UpdateFile();
-    } catch (...) {
-        if (menu)
-            menu->SetAccountMenuState(count > 1, count >= 1);
-        throw;
-    }
     if (menu)
         menu->SetAccountMenuState(count > 1, count >= 1);
+
+    EnsureUserDataDir(); // when it fails, UpdateFile reports it
+    ini.UpdateFile();
     if (defAcntFailure)
         std::rethrow_exception(defAcntFailure);
 }

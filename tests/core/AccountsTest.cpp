@@ -256,6 +256,15 @@ TEST_F(Accounts, NewNumberNeverMeetsAnExistingAccount) {
     }
 }
 
+TEST_F(Accounts, NoNumberLeftAddsNothing) {
+    WriteSettings("[Main]\r\nLastAcnt=2147483647\r\n");
+    const std::string before = ReadFileBytes(Settings());
+    EXPECT_THROW(AddMailAccount(MailRecord(u"late")), std::overflow_error);
+    EXPECT_THROW(AddRSSAccount(FeedRecord(u"late", u"http://127.0.0.1/")), std::overflow_error);
+    EXPECT_EQ(ReadFileBytes(Settings()), before);
+    EXPECT_EQ(menu.clears, 0);
+}
+
 TEST_F(Accounts, OutgoingLoginNeedsAUserName) {
     struct Case {
         const char* why;
