@@ -105,6 +105,37 @@ int DayOfWeek(TDateTime value) {
     return static_cast<int>(r) + 1;
 }
 
+namespace {
+constexpr std::string_view DayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr std::string_view MonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+} // namespace
+
+std::string_view ShortDayName(int dayOfWeek) {
+    return dayOfWeek >= 1 && dayOfWeek <= 7 ? DayNames[dayOfWeek - 1] : std::string_view();
+}
+
+std::string_view ShortMonthName(int month) {
+    return month >= 1 && month <= 12 ? MonthNames[month - 1] : std::string_view();
+}
+
+int MonthFromShortName(std::string_view name) {
+    if (name.size() != 3)
+        return 0;
+    for (int m = 0; m < 12; ++m) {
+        bool same = true;
+        for (std::size_t i = 0; i < 3 && same; ++i)
+            same = AsciiLower(name[i]) == AsciiLower(MonthNames[m][i]);
+        if (same)
+            return m + 1;
+    }
+    return 0;
+}
+
 TDateTime UnixToDateTime(std::int64_t seconds) {
     return static_cast<double>(seconds) / SecsPerDay + UnixDateDelta;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <string_view>
 
 using TDateTime = double;
 
@@ -25,6 +26,14 @@ void DecodeDate(TDateTime value, int& year, int& month, int& day);
 void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& msec);
 // Day of week of the value, 1 = Sunday ... 7 = Saturday.
 int DayOfWeek(TDateTime value);
+
+// English three-letter names as Internet dates write them: "Sun" ... "Sat"
+// for 1 ... 7 (DayOfWeek numbering), "Jan" ... "Dec" for 1 ... 12; empty for
+// any other number.
+std::string_view ShortDayName(int dayOfWeek);
+std::string_view ShortMonthName(int month);
+// 1 ... 12 for a three-letter month name in any case, 0 otherwise.
+int MonthFromShortName(std::string_view name);
 
 // Seconds since the Unix epoch, read as a date-time in the same zone.
 TDateTime UnixToDateTime(std::int64_t seconds);

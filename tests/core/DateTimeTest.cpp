@@ -56,3 +56,25 @@ TEST(DateTime, LocalOffsetFollowsTz) {
         EXPECT_EQ(LocalOffsetMinutes(), 330);
     }
 }
+
+TEST(DateTime, ShortNames) {
+    struct Case {
+        int number;
+        std::string_view day, month;
+    } cases[] = {{1, "Sun", "Jan"}, {2, "Mon", "Feb"}, {7, "Sat", "Jul"},
+                 {12, "", "Dec"},   {0, "", ""},       {13, "", ""}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ShortDayName(c.number), c.day) << c.number;
+        EXPECT_EQ(ShortMonthName(c.number), c.month) << c.number;
+    }
+}
+
+TEST(DateTime, MonthFromShortName) {
+    struct Case {
+        std::string_view name;
+        int month;
+    } cases[] = {{"jan", 1}, {"JAN", 1},  {"Feb", 2}, {"mAy", 5}, {"dec", 12},
+                 {"ja", 0},  {"janu", 0}, {"", 0},    {"xyz", 0}, {"j\xe1n", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(MonthFromShortName(c.name), c.month) << c.name;
+}

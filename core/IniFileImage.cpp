@@ -1,0 +1,256 @@
+#include "core/IniFileImage.h"
+
+namespace {
+
+// Sections up to this many lines are searched from the end; longer ones get
+// a hash of their names.
+constexpr std::size_t kKeyIndexFrom = 24;
+
+} // namespace
+
+void IniFileImage::Load(std::string_view bytes) {
+    IniDecodedText decoded = DecodeIniBytes(bytes);
+    encoding_ = decoded.Encoding;
+    oddByte_ = decoded.OddTrailingByte;
+    text_ = std::move(decoded.Text);
+    ParseAll();
+}
+
+void IniFileImage::ReplaceText(std::u16string text) {
+    encoding_ = IniEncoding::Utf16Le;
+    oddByte_ = false;
+    text_ = std::move(text);
+    ParseAll();
+}
+
+void IniFileImage::ParseAll() {
+    sections_.clear();
+    sectionIndex_.clear();
+    ParseFrom(0);
+}
+
+void IniFileImage::AddLine(Section& s, Line l) {
+    s.Lines.push_back(l);
+    if (s.Lines.size() == kKeyIndexFrom)
+        ReindexKeys(s);
+    else if (s.Lines.size() > kKeyIndexFrom && l.HasEquals)
+        s.KeyIndex[FoldName(Name(l))] = s.Lines.size() - 1;
+}
+
+void IniFileImage::ReindexKeys(Section& s) {
+    s.KeyIndex.clear();
+    for (std::size_t i = 0; i < s.Lines.size(); ++i)
+        if (s.Lines[i].HasEquals)
+            s.KeyIndex[FoldName(Name(s.Lines[i]))] = i;
+}
+
+// Parses lines from `from`, which is the start of a line; lines before it
+// are already parsed and the last section (if any) is the current one.
+void IniFileImage::ParseFrom(std::size_t from) {
+    std::u16string_view text = text_;
+    // Text before `from` holds no NUL, or parsing would have stopped there.
+    parseEnd_ = from + IniTextEnd(text.substr(from));
+    ForEachIniLine(text, from, parseEnd_, [&](const IniLineSpan& span) {
+        std::size_t b = span.Start, e = span.End;
+        while (b < e && IsIniBlank(text[b]))
+            ++b;
+        while (e > b && IsIniBlank(text[e - 1]))
+            --e;
+        if (b == e || text[b] == u';')
+            return;
+        if (e - b >= 2 && text[b] == u'[' && text[e - 1] == u']') {
+            Section s;
+            s.HeaderStart = span.Start;
+            s.HeaderEnd = span.End;
+            s.NameStart = b + 1;
+            s.NameEnd = e - 1;
+            while (s.NameStart < s.NameEnd && IsIniBlank(text[s.NameStart]))
+                ++s.NameStart;
+            while (s.NameEnd > s.NameStart && IsIniBlank(text[s.NameEnd - 1]))
+                --s.NameEnd;
+            sections_.push_back(std::move(s));
+            sectionIndex_[FoldName(SectionName(sections_.back()))] = sections_.size() - 1;
+            return;
+        }
+        if (sections_.empty())
+            return;
+        Line l;
+        l.Start = span.Start;
+        l.End = span.End;
+        std::size_t eq = text.substr(b, e - b).find(u'=');
+        if (eq == std::u16string_view::npos) {
+            l.NameStart = b;
+            l.NameEnd = e;
+            l.ValueStart = l.ValueEnd = e;
+        } else {
+            l.HasEquals = true;
+            eq += b;
+            l.NameStart = b;
+            l.NameEnd = eq;
+            while (l.NameEnd > l.NameStart && IsIniBlank(text[l.NameEnd - 1]))
+                --l.NameEnd;
+            l.ValueStart = eq + 1;
+            l.ValueEnd = e;
+            while (l.ValueStart < l.ValueEnd && IsIniBlank(text[l.ValueStart]))
+                ++l.ValueStart;
+        }
+        AddLine(sections_.back(), l);
+    });
+}
+
+const IniFileImage::Section* IniFileImage::FindSection(std::u16string_view name) const {
+    auto it = sectionIndex_.find(FoldName(name));
+    return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
+}
+
+const IniFileImage::Line* IniFileImage::FindKey(const Section& section,
+                                                std::u16string_view key) const {
+    if (!section.KeyIndex.empty() || section.Lines.size() >= kKeyIndexFrom) {
+        auto it = section.KeyIndex.find(FoldName(key));
+        return it == section.KeyIndex.end() ? nullptr : &section.Lines[it->second];
+    }
+    for (auto it = section.Lines.rbegin(); it != section.Lines.rend(); ++it)
+        if (it->HasEquals && SameName(Name(*it), key))
+            return &*it;
+    return nullptr;
+}
+
+std::u16string_view IniFileImage::SectionName(const Section& s) const {
+    return std::u16string_view(text_).substr(s.NameStart, s.NameEnd - s.NameStart);
+}
+
+std::u16string_view IniFileImage::Name(const Line& l) const {
+    return std::u16string_view(text_).substr(l.NameStart, l.NameEnd - l.NameStart);
+}
+
+std::u16string_view IniFileImage::Value(const Line& l) const {
+    return std::u16string_view(text_).substr(l.ValueStart, l.ValueEnd - l.ValueStart);
+}
+
+std::u16string_view IniFileImage::Raw(const Line& l) const {
+    return std::u16string_view(text_).substr(l.Start, l.End - l.Start);
+}
+
+IniFileImage::Edit IniFileImage::PlanWrite(std::u16string_view section, std::u16string_view key,
+                                           std::u16string_view value) const {
+    std::u16string line(key);
+    line += u'=';
+    line += value;
+    std::u16string_view parsed = std::u16string_view(text_).substr(0, parseEnd_);
+    Edit e;
+    if (const Section* s = FindSection(section)) {
+        if (const Line* l = FindKey(*s, key)) {
+            e.Start = l->Start;
+            e.End = l->End;
+            e.Replacement = std::move(line);
+            e.Target = l;
+            return e;
+        }
+        // A new key goes right behind the section's last line.
+        std::size_t anchor = s->Lines.empty() ? s->HeaderEnd : s->Lines.back().End;
+        std::size_t lineEnd = IniLineEndLength(parsed, anchor);
+        if (lineEnd > 0) {
+            e.Start = e.End = anchor + lineEnd;
+            e.Replacement = line + u"\r\n";
+        } else {
+            e.Start = e.End = anchor;
+            e.Replacement = u"\r\n" + line + u"\r\n";
+        }
+        return e;
+    }
+    // A new section goes at the end, after one empty line.
+    std::u16string prefix;
+    std::size_t pos = parseEnd_;
+    if (pos > 0) {
+        if (!IsIniLineBreak(parsed[pos - 1])) {
+            prefix = u"\r\n\r\n";
+        } else {
+            std::size_t q = pos;
+            if (q > 0 && parsed[q - 1] == u'\u2028')
+                --q;
+            if (q > 0 && parsed[q - 1] == u'\n')
+                --q;
+            if (q > 0 && parsed[q - 1] == u'\r')
+                --q;
+            if (q > 0 && !IsIniLineBreak(parsed[q - 1]))
+                prefix = u"\r\n";
+        }
+    }
+    e.Start = e.End = pos;
+    e.Replacement = prefix + u"[" + std::u16string(section) + u"]\r\n" + line + u"\r\n";
+    return e;
+}
+
+bool IniFileImage::PlanErase(std::u16string_view section, Edit& edit) const {
+    const Section* s = FindSection(section);
+    if (!s)
+        return false;
+    std::size_t index = static_cast<std::size_t>(s - sections_.data());
+    edit = Edit{};
+    edit.Start = s->HeaderStart;
+    edit.End = index + 1 < sections_.size() ? sections_[index + 1].HeaderStart : parseEnd_;
+    return true;
+}
+
+bool IniFileImage::PlanDelete(std::u16string_view section, std::u16string_view key,
+                              Edit& edit) const {
+    const Section* s = FindSection(section);
+    const Line* l = s ? FindKey(*s, key) : nullptr;
+    if (!l)
+        return false;
+    edit = Edit{};
+    edit.Start = l->Start;
+    edit.End = l->End + IniLineEndLength(std::u16string_view(text_).substr(0, parseEnd_), l->End);
+    return true;
+}
+
+void IniFileImage::Apply(const Edit& e) {
+    std::u16string_view r = e.Replacement;
+    if (IsAppend(e) && !r.empty()) {
+        // Parsing can go on from the old end when the new text can't merge
+        // with a line end already there (CR + LF, or a line end + U+2028).
+        std::size_t from = text_.size();
+        bool endsWithBreak = from > 0 && IsIniLineBreak(text_[from - 1]);
+        bool mergeRisk =
+            endsWithBreak && (r[0] == u'\u2028' || (r[0] == u'\n' && text_[from - 1] == u'\r'));
+        if (from == 0 || (!mergeRisk && (endsWithBreak || r[0] == u'\r' || r[0] == u'\n'))) {
+            text_.append(r);
+            ParseFrom(from);
+            return;
+        }
+    }
+    if (e.Target && IsSameLength(e) && e.Start == e.Target->Start && e.End == e.Target->End) {
+        bool plain = true;
+        for (char16_t c : r)
+            if (IsIniLineBreak(c) || c == 0)
+                plain = false;
+        std::u16string_view t = TrimIni(r);
+        if (plain && !t.empty() && t.front() != u';' && !(t.front() == u'[' && t.back() == u']')) {
+            std::size_t eq = t.find(u'=');
+            auto* l = const_cast<Line*>(e.Target);
+            std::u16string oldName = FoldName(Name(*l));
+            text_.replace(e.Start, r.size(), r);
+            std::size_t b = static_cast<std::size_t>(t.data() - r.data()) + e.Start;
+            if (eq != std::u16string_view::npos) {
+                Line n = *l;
+                n.NameStart = b;
+                n.NameEnd = b + eq;
+                while (n.NameEnd > n.NameStart && IsIniBlank(text_[n.NameEnd - 1]))
+                    --n.NameEnd;
+                n.ValueStart = b + eq + 1;
+                n.ValueEnd = b + t.size();
+                while (n.ValueStart < n.ValueEnd && IsIniBlank(text_[n.ValueStart]))
+                    ++n.ValueStart;
+                if (FoldName(std::u16string_view(text_).substr(
+                        n.NameStart, n.NameEnd - n.NameStart)) == oldName) {
+                    *l = n;
+                    return;
+                }
+            }
+            ParseAll();
+            return;
+        }
+    }
+    text_.replace(e.Start, e.End - e.Start, r);
+    ParseAll();
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The parsed picture of an INI file that TIniFileW works on: the file's whole
+// text plus where each section and line sits in it, so that a change can be
+// turned into one splice of the text (and of the file) and lookups need no
+// reparse. Sections and keys are found by the same rules as TMemIniFileW
+// after loading: the later of two equal names wins.
+
+#include "core/IniText.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class IniFileImage {
+public:
+    struct Line {
+        std::size_t Start = 0, End = 0; // untrimmed content, line end excluded
+        std::size_t NameStart = 0, NameEnd = 0;
+        std::size_t ValueStart = 0, ValueEnd = 0;
+        bool HasEquals = false;
+    };
+    struct Section {
+        std::size_t HeaderStart = 0, HeaderEnd = 0;
+        std::size_t NameStart = 0, NameEnd = 0;
+        std::vector<Line> Lines;
+        // Built once a section grows long; folded name -> index of its last line.
+        std::unordered_map<std::u16string, std::size_t> KeyIndex;
+    };
+    // One splice of the text: [Start, End) becomes Replacement.
+    struct Edit {
+        std::size_t Start = 0, End = 0;
+        std::u16string Replacement;
+        // The line being replaced, for a change of a value.
+        const Line* Target = nullptr;
+    };
+
+    void Load(std::string_view bytes);
+    // The text after a full rewrite, which is always UTF-16LE with its mark.
+    void ReplaceText(std::u16string text);
+
+    IniEncoding Encoding() const { return encoding_; }
+    // True when the file on disk is exactly FF FE + Text() in UTF-16LE, so an
+    // edit can be written in place at byte 2 + 2 * offset.
+    bool MatchesUtf16LeFile() const { return encoding_ == IniEncoding::Utf16Le && !oddByte_; }
+    const std::u16string& Text() const { return text_; }
+    std::size_t ParseEnd() const { return parseEnd_; }
+
+    const std::vector<Section>& Sections() const { return sections_; }
+    const Section* FindSection(std::u16string_view name) const;
+    const Line* FindKey(const Section& section, std::u16string_view key) const;
+    std::u16string_view SectionName(const Section& s) const;
+    std::u16string_view Name(const Line& l) const;
+    std::u16string_view Value(const Line& l) const;
+    std::u16string_view Raw(const Line& l) const;
+
+    // The splice each change needs. PlanErase and PlanDelete return false when
+    // there is nothing to remove.
+    Edit PlanWrite(std::u16string_view section, std::u16string_view key,
+                   std::u16string_view value) const;
+    bool PlanErase(std::u16string_view section, Edit& edit) const;
+    bool PlanDelete(std::u16string_view section, std::u16string_view key, Edit& edit) const;
+
+    // True when the edit adds text at the very end of the file.
+    bool IsAppend(const Edit& e) const {
+        return e.Start == e.End && e.Start == text_.size() && parseEnd_ == text_.size();
+    }
+    bool IsSameLength(const Edit& e) const {
+        return e.End - e.Start == e.Replacement.size() && e.End > e.Start;
+    }
+    // Applies an edit that has reached the file; cheap for appends and
+    // same-length changes, a full reparse otherwise.
+    void Apply(const Edit& e);
+
+private:
+    void ParseAll();
+    void ParseFrom(std::size_t from);
+    void AddLine(Section& s, Line l);
+    void ReindexKeys(Section& s);
+
+    IniEncoding encoding_ = IniEncoding::Ansi;
+    bool oddByte_ = false;
+    std::u16string text_;
+    std::size_t parseEnd_ = 0;
+    std::vector<Section> sections_;
+    std::unordered_map<std::u16string, std::size_t> sectionIndex_;
+};

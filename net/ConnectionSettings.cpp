@@ -1,0 +1,22 @@
+#include "net/ConnectionSettings.h"
+
+namespace {
+
+constexpr int kDaySeconds = 24 * 60 * 60;
+
+std::chrono::milliseconds SecondsOr(int seconds, std::chrono::milliseconds fallback) {
+    if (seconds <= 0 || seconds > kDaySeconds)
+        return fallback;
+    return std::chrono::seconds(seconds);
+}
+
+} // namespace
+
+TConnectionSettings MakeConnectionSettings(int connectTimeoutSeconds, int replyTimeoutSeconds,
+                                           const std::string& caFile) {
+    TConnectionSettings s;
+    s.connectTimeout = SecondsOr(connectTimeoutSeconds, s.connectTimeout);
+    s.replyTimeout = SecondsOr(replyTimeoutSeconds, s.replyTimeout);
+    s.caFile = caFile;
+    return s;
+}

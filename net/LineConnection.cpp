@@ -1,0 +1,405 @@
+#include "net/LineConnection.h"
+
+#include "net/HostResolver.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// Reads take what the kernel holds, up to this much at a time.
+constexpr std::size_t kReadChunk = 64 * 1024;
+// Upper bound on the poll rounds of one wait (EINTR, spurious wake-ups).
+constexpr int kMaxWaitRounds = 100000;
+
+std::string SslErrorText() {
+    std::string text;
+    for (int i = 0; i < 8; ++i) {
+        const unsigned long e = ERR_get_error();
+        if (e == 0)
+            break;
+        char buf[256];
+        ERR_error_string_n(e, buf, sizeof buf);
+        if (!text.empty())
+            text += "; ";
+        text += buf;
+    }
+    ERR_clear_error();
+    return text.empty() ? std::string("TLS error") : text;
+}
+
+// OpenSSL writes to the socket with write(); a peer that has gone would raise
+// SIGPIPE and end the program. The signal is blocked on this thread for the
+// call and a pending one is taken away before it is unblocked.
+class TSigPipeGuard {
+public:
+    TSigPipeGuard() {
+        sigset_t pipeSet;
+        sigemptyset(&pipeSet);
+        sigaddset(&pipeSet, SIGPIPE);
+        sigpending(&pending_);
+        wasPending_ = sigismember(&pending_, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipeSet, &old_);
+    }
+    ~TSigPipeGuard() {
+        if (!wasPending_) {
+            sigset_t pipeSet;
+            sigemptyset(&pipeSet);
+            sigaddset(&pipeSet, SIGPIPE);
+            const timespec zero{0, 0};
+            while (sigtimedwait(&pipeSet, nullptr, &zero) > 0) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    TSigPipeGuard(const TSigPipeGuard&) = delete;
+    TSigPipeGuard& operator=(const TSigPipeGuard&) = delete;
+
+private:
+    sigset_t old_;
+    sigset_t pending_;
+    bool wasPending_ = false;
+};
+
+} // namespace
+
+TLineConnection::TLineConnection(TConnectionSettings settings)
+    : settings_(std::move(settings)), buffer_(settings_.maxLineLength) {
+    cancelFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+TLineConnection::~TLineConnection() {
+    Close();
+    if (cancelFd_ >= 0)
+        close(cancelFd_);
+}
+
+void TLineConnection::Cancel() {
+    cancelled_ = true;
+    if (cancelFd_ >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] ssize_t w = write(cancelFd_, &one, sizeof one);
+    }
+}
+
+void TLineConnection::Fail(TNetErrorKind kind, const std::string& message) {
+    failed_ = true;
+    throw ENetError(kind, host_.empty() ? message : host_ + ": " + message);
+}
+
+void TLineConnection::Close() {
+    if (ssl_ && !failed_) {
+        // One try at a close-notify; the socket is non-blocking so this can't hang.
+        TSigPipeGuard guard;
+        SSL_shutdown(ssl_);
+        ERR_clear_error();
+    }
+    FreeTls();
+    if (fd_ >= 0)
+        close(fd_);
+    fd_ = -1;
+    failed_ = false;
+    buffer_.Clear();
+}
+
+void TLineConnection::FreeTls() {
+    if (ssl_)
+        SSL_free(ssl_);
+    ssl_ = nullptr;
+    if (ctx_)
+        SSL_CTX_free(ctx_);
+    ctx_ = nullptr;
+}
+
+void TLineConnection::Connect(const std::string& host, std::uint16_t port, bool implicitTls) {
+    Close();
+    host_ = host;
+    if (cancelFd_ < 0)
+        Fail(TNetErrorKind::ConnectFailed, "no eventfd");
+    const auto deadline = Clock::now() + settings_.connectTimeout;
+    ConnectTo(host, port, deadline);
+    if (implicitTls)
+        Handshake(deadline);
+}
+
+void TLineConnection::ConnectTo(const std::string& host, std::uint16_t port,
+                                Clock::time_point deadline) {
+    if (cancelled_)
+        Fail(TNetErrorKind::Cancelled, "connect cancelled");
+    std::vector<TResolvedAddress> addresses;
+    try {
+        addresses = ResolveHost(host, port, deadline, cancelFd_);
+    } catch (const ENetError&) {
+        failed_ = true;
+        throw;
+    }
+    std::string lastError = "no address";
+    for (const TResolvedAddress& a : addresses) {
+        const int fd = socket(a.family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+        if (fd < 0) {
+            lastError = strerror(errno);
+            continue;
+        }
+        fd_ = fd;
+        const int one = 1;
+        setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        if (connect(fd_, reinterpret_cast<const sockaddr*>(&a.address), a.length) == 0)
+            return;
+        if (errno == EINPROGRESS) {
+            // A time-out or a cancel ends the whole connect, not just this address.
+            Wait(POLLOUT, deadline);
+            int err = 0;
+            socklen_t len = sizeof err;
+            if (getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0)
+                return;
+            lastError = strerror(err ? err : errno);
+        } else {
+            lastError = strerror(errno);
+        }
+        close(fd_);
+        fd_ = -1;
+    }
+    Fail(TNetErrorKind::ConnectFailed, "port " + std::to_string(port) + ": " + lastError);
+}
+
+void TLineConnection::Wait(short events, Clock::time_point deadline) {
+    for (int round = 0; round < kMaxWaitRounds; ++round) {
+        if (cancelled_)
+            Fail(TNetErrorKind::Cancelled, "connection cancelled");
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            Fail(TNetErrorKind::TimedOut, "no answer in time");
+        pollfd fds[2] = {{fd_, events, 0}, {cancelFd_, POLLIN, 0}};
+        const int n = poll(fds, 2, static_cast<int>(std::min<long long>(left, 1 << 30)));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail(TNetErrorKind::ConnectFailed, std::string("poll: ") + strerror(errno));
+        }
+        if (n == 0)
+            continue;
+        if (fds[1].revents & POLLIN)
+            Fail(TNetErrorKind::Cancelled, "connection cancelled");
+        // An error or hang-up is left to the read or write that follows to name.
+        if (fds[0].revents & (events | POLLERR | POLLHUP | POLLNVAL))
+            return;
+    }
+    Fail(TNetErrorKind::TimedOut, "no answer in time");
+}
+
+void TLineConnection::Handshake(Clock::time_point deadline) {
+    ERR_clear_error();
+    ctx_ = SSL_CTX_new(TLS_client_method());
+    if (!ctx_)
+        Fail(TNetErrorKind::TlsFailed, SslErrorText());
+    SSL_CTX_set_min_proto_version(ctx_, TLS1_2_VERSION);
+    SSL_CTX_set_verify(ctx_, SSL_VERIFY_PEER, nullptr);
+    // A line protocol ends its data with its own terminator, so an EOF without
+    // close-notify is just a closed connection.
+    SSL_CTX_set_options(ctx_, SSL_OP_IGNORE_UNEXPECTED_EOF);
+    if (SSL_CTX_set_default_verify_paths(ctx_) != 1)
+        ERR_clear_error();
+    if (!settings_.caFile.empty() &&
+        SSL_CTX_load_verify_locations(ctx_, settings_.caFile.c_str(), nullptr) != 1)
+        Fail(TNetErrorKind::TlsFailed, "can't load CA file " + settings_.caFile);
+    ssl_ = SSL_new(ctx_);
+    if (!ssl_ || SSL_set_fd(ssl_, fd_) != 1)
+        Fail(TNetErrorKind::TlsFailed, SslErrorText());
+    X509_VERIFY_PARAM* param = SSL_get0_param(ssl_);
+    X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    if (IsIpLiteral(host_)) {
+        if (X509_VERIFY_PARAM_set1_ip_asc(param, host_.c_str()) != 1)
+            Fail(TNetErrorKind::TlsFailed, "bad address for verification");
+    } else {
+        if (X509_VERIFY_PARAM_set1_host(param, host_.c_str(), host_.size()) != 1)
+            Fail(TNetErrorKind::TlsFailed, "bad host name for verification");
+        SSL_set_tlsext_host_name(ssl_, host_.c_str());
+    }
+
+    for (int round = 0; round < kMaxWaitRounds; ++round) {
+        ERR_clear_error();
+        int rc;
+        {
+            TSigPipeGuard guard;
+            rc = SSL_connect(ssl_);
+        }
+        if (rc == 1)
+            return;
+        const int err = SSL_get_error(ssl_, rc);
+        if (err == SSL_ERROR_WANT_READ) {
+            Wait(POLLIN, deadline);
+            continue;
+        }
+        if (err == SSL_ERROR_WANT_WRITE) {
+            Wait(POLLOUT, deadline);
+            continue;
+        }
+        const long verify = SSL_get_verify_result(ssl_);
+        if (verify != X509_V_OK) {
+            ERR_clear_error();
+            Fail(TNetErrorKind::CertificateRefused, X509_verify_cert_error_string(verify));
+        }
+        if (err == SSL_ERROR_ZERO_RETURN || (err == SSL_ERROR_SYSCALL && ERR_peek_error() == 0))
+            Fail(TNetErrorKind::ClosedByPeer, "connection closed during the TLS handshake");
+        Fail(TNetErrorKind::TlsFailed, SslErrorText());
+    }
+    Fail(TNetErrorKind::TlsFailed, "TLS handshake did not end");
+}
+
+void TLineConnection::StartTls() {
+    if (!Connected())
+        Fail(TNetErrorKind::ClosedByPeer, "not connected");
+    if (ssl_)
+        Fail(TNetErrorKind::TlsFailed, "TLS is already on");
+    // Bytes that came in clear after the server's go-ahead would otherwise be
+    // read as if they had come through TLS.
+    if (buffer_.Pending() != 0)
+        Fail(TNetErrorKind::TlsFailed, "clear text after the TLS go-ahead");
+    Handshake(Clock::now() + settings_.replyTimeout);
+}
+
+void TLineConnection::FillBuffer(Clock::time_point deadline) {
+    char chunk[kReadChunk];
+    for (int round = 0; round < kMaxWaitRounds; ++round) {
+        if (cancelled_)
+            Fail(TNetErrorKind::Cancelled, "connection cancelled");
+        if (ssl_) {
+            ERR_clear_error();
+            int rc;
+            {
+                TSigPipeGuard guard;
+                rc = SSL_read(ssl_, chunk, sizeof chunk);
+            }
+            if (rc > 0) {
+                buffer_.Append(std::string_view(chunk, static_cast<std::size_t>(rc)));
+                return;
+            }
+            const int err = SSL_get_error(ssl_, rc);
+            if (err == SSL_ERROR_WANT_READ) {
+                Wait(POLLIN, deadline);
+                continue;
+            }
+            if (err == SSL_ERROR_WANT_WRITE) {
+                Wait(POLLOUT, deadline);
+                continue;
+            }
+            if (err == SSL_ERROR_ZERO_RETURN || (err == SSL_ERROR_SYSCALL && ERR_peek_error() == 0))
+                Fail(TNetErrorKind::ClosedByPeer, "connection closed");
+            Fail(TNetErrorKind::TlsFailed, SslErrorText());
+        }
+        const ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
+        if (n > 0) {
+            buffer_.Append(std::string_view(chunk, static_cast<std::size_t>(n)));
+            return;
+        }
+        if (n == 0)
+            Fail(TNetErrorKind::ClosedByPeer, "connection closed");
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            Wait(POLLIN, deadline);
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        Fail(errno == ECONNRESET ? TNetErrorKind::ClosedByPeer : TNetErrorKind::ConnectFailed,
+             strerror(errno));
+    }
+    Fail(TNetErrorKind::TimedOut, "no answer in time");
+}
+
+std::string TLineConnection::ReadLine() {
+    if (!Connected())
+        Fail(cancelled_ ? TNetErrorKind::Cancelled : TNetErrorKind::ClosedByPeer, "not connected");
+    const auto deadline = Clock::now() + settings_.replyTimeout;
+    for (int round = 0; round < kMaxWaitRounds; ++round) {
+        std::optional<std::string> line;
+        try {
+            line = buffer_.TakeLine();
+        } catch (const ENetError&) {
+            failed_ = true;
+            throw;
+        }
+        if (line)
+            return std::move(*line);
+        FillBuffer(deadline);
+    }
+    Fail(TNetErrorKind::TimedOut, "no line end in time");
+}
+
+void TLineConnection::SendAll(const std::string& bytes, Clock::time_point deadline) {
+    std::size_t done = 0;
+    for (int round = 0; round < kMaxWaitRounds && done < bytes.size(); ++round) {
+        if (cancelled_)
+            Fail(TNetErrorKind::Cancelled, "connection cancelled");
+        const std::size_t left = bytes.size() - done;
+        if (ssl_) {
+            ERR_clear_error();
+            int rc;
+            {
+                TSigPipeGuard guard;
+                rc = SSL_write(ssl_, bytes.data() + done,
+                               static_cast<int>(std::min<std::size_t>(left, 1 << 20)));
+            }
+            if (rc > 0) {
+                done += static_cast<std::size_t>(rc);
+                continue;
+            }
+            const int err = SSL_get_error(ssl_, rc);
+            if (err == SSL_ERROR_WANT_WRITE) {
+                Wait(POLLOUT, deadline);
+                continue;
+            }
+            if (err == SSL_ERROR_WANT_READ) {
+                Wait(POLLIN, deadline);
+                continue;
+            }
+            if (err == SSL_ERROR_ZERO_RETURN || err == SSL_ERROR_SYSCALL)
+                Fail(TNetErrorKind::ClosedByPeer, "connection closed");
+            Fail(TNetErrorKind::TlsFailed, SslErrorText());
+        }
+        const ssize_t n = send(fd_, bytes.data() + done, left, MSG_NOSIGNAL);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            Wait(POLLOUT, deadline);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        Fail(TNetErrorKind::ClosedByPeer, n < 0 ? strerror(errno) : "connection closed");
+    }
+    if (done < bytes.size())
+        Fail(TNetErrorKind::TimedOut, "write did not end");
+}
+
+void TLineConnection::WriteLines(const std::vector<std::string>& lines) {
+    if (!Connected())
+        Fail(cancelled_ ? TNetErrorKind::Cancelled : TNetErrorKind::ClosedByPeer, "not connected");
+    std::size_t total = 0;
+    for (const std::string& l : lines) {
+        if (HasLineBreak(l))
+            throw ENetError(TNetErrorKind::InvalidArgument, "line break inside a command");
+        total += l.size() + 2;
+    }
+    std::string bytes;
+    bytes.reserve(total);
+    for (const std::string& l : lines) {
+        bytes += l;
+        bytes += "\r\n";
+    }
+    SendAll(bytes, Clock::now() + settings_.replyTimeout);
+}

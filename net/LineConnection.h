@@ -1,0 +1,66 @@
+#pragma once
+// One blocking client connection over a TCP socket, plain or TLS, read and
+// written in lines. Every wait has a time limit; another thread can cancel
+// the connection at any moment. Runs on the thread that owns it, except
+// Cancel().
+
+#include "net/ConnectionSettings.h"
+#include "net/LineBuffer.h"
+#include "net/LineStream.h"
+#include "net/NetError.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+typedef struct ssl_st SSL;
+typedef struct ssl_ctx_st SSL_CTX;
+
+class TLineConnection final : public ILineStream {
+public:
+    explicit TLineConnection(TConnectionSettings settings = {});
+    ~TLineConnection() override;
+    TLineConnection(const TLineConnection&) = delete;
+    TLineConnection& operator=(const TLineConnection&) = delete;
+
+    // Resolves host, tries each of its addresses within the connect time
+    // limit and, with implicitTls, makes the TLS handshake before returning.
+    void Connect(const std::string& host, std::uint16_t port, bool implicitTls);
+    bool Connected() const { return fd_ >= 0 && !failed_; }
+    // Ends the connection (a TLS close-notify is sent when possible).
+    void Close();
+    // Any thread: makes a wait under way, and every later one, fail at once
+    // with ENetError(Cancelled).
+    void Cancel();
+
+    std::string ReadLine() override;
+    void WriteLines(const std::vector<std::string>& lines) override;
+    void StartTls() override;
+    bool TlsActive() const override { return ssl_ != nullptr; }
+
+    const std::string& Host() const { return host_; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void ConnectTo(const std::string& host, std::uint16_t port, Clock::time_point deadline);
+    void Handshake(Clock::time_point deadline);
+    void FillBuffer(Clock::time_point deadline);
+    void SendAll(const std::string& bytes, Clock::time_point deadline);
+    // Waits until fd_ is ready for events; throws on the deadline or a cancel.
+    void Wait(short events, Clock::time_point deadline);
+    [[noreturn]] void Fail(TNetErrorKind kind, const std::string& message);
+    void FreeTls();
+
+    TConnectionSettings settings_;
+    std::string host_;
+    int fd_ = -1;
+    int cancelFd_ = -1;
+    std::atomic<bool> cancelled_{false};
+    bool failed_ = false;
+    SSL_CTX* ctx_ = nullptr;
+    SSL* ssl_ = nullptr;
+    TLineBuffer buffer_;
+};

@@ -1,0 +1,29 @@
+#pragma once
+// What a protocol client needs of its connection: lines in, lines out, and
+// the switch to TLS in the middle of a session. The socket connection
+// implements it; tests hand the clients a scripted stream instead.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class ILineStream {
+public:
+    virtual ~ILineStream() = default;
+    // The next line without its line end. Throws ENetError on a time limit,
+    // a closed connection, a line over the bound or a cancel.
+    virtual std::string ReadLine() = 0;
+    // Sends every line followed by CR LF, all in one write. A line holding CR,
+    // LF or NUL is refused (ENetError InvalidArgument) and nothing is sent.
+    virtual void WriteLines(const std::vector<std::string>& lines) = 0;
+    // Starts TLS on the open connection, once the server has agreed to it.
+    virtual void StartTls() = 0;
+    virtual bool TlsActive() const = 0;
+
+    void WriteLine(const std::string& line) { WriteLines({line}); }
+};
+
+// True when text can't travel inside one protocol line.
+inline bool HasLineBreak(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}

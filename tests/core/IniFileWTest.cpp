@@ -1,0 +1,336 @@
+#include "core/IniFileW.h"
+#include "core/CodePage.h"
+#include "core/IniImageCache.h"
+#include "core/MemIniFileW.h"
+#include "support/TestHelpers.h"
+#include "tests/core/IniTestSupport.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+ino_t InodeOf(const std::filesystem::path& p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Moves the file's times a minute into the past, so that the cache trusts
+// what it reads at once.
+void MakeOld(const std::filesystem::path& p) {
+    struct stat st;
+    ASSERT_EQ(stat(p.c_str(), &st), 0);
+    timespec times[2] = {st.st_atim, st.st_mtim};
+    times[0].tv_sec -= 60;
+    times[1].tv_sec -= 60;
+    ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+}
+
+} // namespace
+
+TEST(IniFileW, FirstWriteCreatesUtf16LeFile) {
+    TempDir dir;
+    auto path = dir / "Headers.dat";
+    TIniFileW ini(Utf8ToWide(path.string()));
+    EXPECT_EQ(ini.ReadInteger(u"Main", u"LastID", 0), 0);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ini.WriteString(u"1", u"From", u"Ann \u00e4");
+    ini.WriteInteger(u"Main", u"LastID", 1);
+    EXPECT_EQ(ReadFileBytes(path), Le(u"[1]\r\nFrom=Ann \u00e4\r\n\r\n[Main]\r\nLastID=1\r\n"));
+    EXPECT_EQ(ini.ReadInteger(u"main", u"lastid", 0), 1);
+
+    auto created = dir / "created.ini";
+    EnsureUnicodeFile(Utf8ToWide(created.string()));
+    EXPECT_EQ(ReadFileBytes(created), "\xFF\xFE");
+    WriteFileBytes(created, "keep");
+    EnsureUnicodeFile(Utf8ToWide(created.string()));
+    EXPECT_EQ(ReadFileBytes(created), "keep");
+}
+
+TEST(IniFileW, ChangesReachTheFileByAppendOverwriteOrRewrite) {
+    TempDir dir;
+    auto path = dir / "f.ini";
+    WriteFileBytes(path, Le(u"; note\r\n[A]\r\na=1\r\n\r\n[B]\r\nb=1\r\n"));
+    TIniFileW ini(Utf8ToWide(path.string()));
+    enum Path { InPlace, Rewrite };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        std::u16string after;
+        Path how;
+    } steps[] = {
+        {"new key of last section appends", [&] { ini.WriteString(u"b", u"c", u"2"); },
+         u"; note\r\n[A]\r\na=1\r\n\r\n[B]\r\nb=1\r\nc=2\r\n", InPlace},
+        {"same length overwrites in place", [&] { ini.WriteString(u"A", u"A", u"9"); },
+         u"; note\r\n[A]\r\nA=9\r\n\r\n[B]\r\nb=1\r\nc=2\r\n", InPlace},
+        {"new section appends after one empty line", [&] { ini.WriteString(u"C", u"x", u"1"); },
+         u"; note\r\n[A]\r\nA=9\r\n\r\n[B]\r\nb=1\r\nc=2\r\n\r\n[C]\r\nx=1\r\n", InPlace},
+        {"longer value rewrites", [&] { ini.WriteString(u"A", u"a", u"10"); },
+         u"; note\r\n[A]\r\na=10\r\n\r\n[B]\r\nb=1\r\nc=2\r\n\r\n[C]\r\nx=1\r\n", Rewrite},
+        {"new key of an inner section rewrites", [&] { ini.WriteString(u"A", u"n", u"new"); },
+         u"; note\r\n[A]\r\na=10\r\nn=new\r\n\r\n[B]\r\nb=1\r\nc=2\r\n\r\n[C]\r\nx=1\r\n", Rewrite},
+        {"delete key", [&] { ini.DeleteKey(u"B", u"B"); },
+         u"; note\r\n[A]\r\na=10\r\nn=new\r\n\r\n[B]\r\nc=2\r\n\r\n[C]\r\nx=1\r\n", Rewrite},
+        {"erase inner section", [&] { ini.EraseSection(u"b"); },
+         u"; note\r\n[A]\r\na=10\r\nn=new\r\n\r\n[C]\r\nx=1\r\n", Rewrite},
+        {"erase last section", [&] { ini.EraseSection(u"C"); },
+         u"; note\r\n[A]\r\na=10\r\nn=new\r\n\r\n", Rewrite},
+        {"missing key and section change nothing",
+         [&] {
+             ini.DeleteKey(u"A", u"zz");
+             ini.DeleteKey(u"Q", u"a");
+             ini.EraseSection(u"Q");
+         },
+         u"; note\r\n[A]\r\na=10\r\nn=new\r\n\r\n", InPlace},
+        {"same value again writes nothing", [&] { ini.WriteString(u"A", u"n", u"new"); },
+         u"; note\r\n[A]\r\na=10\r\nn=new\r\n\r\n", InPlace},
+    };
+    for (auto& s : steps) {
+        ino_t before = InodeOf(path);
+        s.change();
+        EXPECT_EQ(ReadFileBytes(path), Le(s.after)) << s.name;
+        if (s.how == InPlace)
+            EXPECT_EQ(InodeOf(path), before) << s.name;
+        else
+            EXPECT_NE(InodeOf(path), before) << s.name;
+        // A fresh parse of the file agrees with the cached picture.
+        TMemIniFileW check(Utf8ToWide(path.string()));
+        std::vector<std::u16string> sections, cached;
+        check.ReadSections(sections);
+        ini.ReadSections(cached);
+        EXPECT_EQ(cached, sections) << s.name;
+        for (const auto& sec : sections) {
+            std::vector<std::u16string> a, b;
+            check.ReadSectionValues(sec, a);
+            ini.ReadSectionValues(sec, b);
+            EXPECT_EQ(a, b) << s.name;
+        }
+    }
+}
+
+TEST(IniFileW, ReadsByTheSameRulesAsMemIniFileW) {
+    TempDir dir;
+    auto path = dir / "f.ini";
+    WriteFileBytes(path, Le(u"[ Main ]\r\nKey = a=b\r\n =value\r\n[Main\r\nk=1\r\nK=2\r\n"
+                            u"[Dup]\r\nx=1\r\n[dup]\r\ny=2\r\n[Empty]\r\n[]\r\ne=3\r\n"));
+    TIniFileW ini(Utf8ToWide(path.string()));
+    struct Read {
+        std::u16string section, key, expected;
+    } reads[] = {
+        {u"MAIN", u"KEY", u"a=b"},   {u"main", u"", u"value"}, {u"Main", u"k", u"2"},
+        {u"Main", u"[Main", u"def"}, {u"Dup", u"y", u"2"},     {u"Dup", u"x", u"def"},
+        {u"", u"e", u"3"},           {u"Empty", u"", u"def"},
+    };
+    for (const auto& r : reads)
+        EXPECT_EQ(ini.ReadString(r.section, r.key, u"def"), r.expected)
+            << U8(r.section) << "/" << U8(r.key);
+    std::vector<std::u16string> list;
+    ini.ReadSections(list);
+    EXPECT_EQ(list, (std::vector<std::u16string>{u"Main", u"Dup", u"dup", u"Empty", u""}));
+    ini.ReadSection(u"main", list);
+    EXPECT_EQ(list, (std::vector<std::u16string>{u"Key", u"", u"k", u"K"}));
+    ini.ReadSectionValues(u"dup", list);
+    EXPECT_EQ(list, (std::vector<std::u16string>{u"y=2"}));
+    EXPECT_FALSE(ini.SectionExists(u"Empty"));
+    EXPECT_TRUE(ini.SectionExists(u"DUP"));
+    ini.WriteString(u"DUP", u"Y", u"3");
+    EXPECT_EQ(ini.ReadString(u"Dup", u"y", u""), u"3");
+    EXPECT_EQ(ReadFileBytes(path).find(std::string(Le(u"x=1")).substr(2)) != std::string::npos,
+              true);
+}
+
+TEST(IniFileW, LongValueIsCutTo2047Characters) {
+    TempDir dir;
+    auto path = dir / "f.ini";
+    TIniFileW ini(Utf8ToWide(path.string()));
+    std::u16string value(3000, u'v');
+    value[2046] = u'x';
+    ini.WriteString(u"S", u"k", value);
+    EXPECT_EQ(ini.ReadString(u"S", u"k", u""), value.substr(0, 2047));
+    EXPECT_EQ(ini.ReadString(u"S", u"missing", value), value.substr(0, 2047));
+    TMemIniFileW mem(Utf8ToWide(path.string()));
+    EXPECT_EQ(mem.ReadString(u"S", u"k", u""), value);
+}
+
+TEST(IniFileW, FirstWriteConvertsOtherEncodingsToUtf16Le) {
+    ScopedCodePage cp("windows-1252");
+    TempDir dir;
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"UTF-8", "\xEF\xBB\xBF[S]\nk=\xC3\xA4\n"},
+        {"UTF-16BE", "\xFE\xFF\0[\0S\0]\0\n\0k\0=\0\xE4"s},
+        {"8-bit", "[S]\r\nk=\xE4"},
+        {"UTF-16LE with odd byte", Le(u"[S]\r\nk=\u00e4\r\n") + "z"},
+    };
+    for (const auto& c : cases) {
+        auto path = dir / "f.ini";
+        WriteFileBytes(path, c.bytes);
+        TIniFileW ini(Utf8ToWide(path.string()));
+        EXPECT_EQ(ini.ReadString(u"S", u"k", u""), u"\u00e4") << c.name;
+        ini.WriteString(u"S", u"j", u"1");
+        std::string bytes = ReadFileBytes(path);
+        EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE") << c.name;
+        TMemIniFileW check(Utf8ToWide(path.string()));
+        EXPECT_EQ(check.ReadString(u"S", u"k", u""), u"\u00e4") << c.name;
+        EXPECT_EQ(check.ReadString(u"S", u"j", u""), u"1") << c.name;
+    }
+}
+
+TEST(IniFileW, ObjectsOverOneFileSeeEachOthersWrites) {
+    TempDir dir;
+    auto path = dir / "settings.ini";
+    std::u16string name = Utf8ToWide(path.string());
+    TIniFileW a(name);
+    TIniFileW b(name);
+    a.WriteString(u"Main", u"CheckTime", u"10");
+    EXPECT_EQ(b.ReadInteger(u"Main", u"CheckTime", 0), 10);
+    b.WriteString(u"Main", u"CheckTime", u"25");
+    EXPECT_EQ(a.ReadInteger(u"Main", u"CheckTime", 0), 25);
+    // Another spelling of the same path shares the picture as well.
+    TIniFileW c(dir.wide() + u"/./settings.ini");
+    EXPECT_EQ(c.ReadInteger(u"Main", u"CheckTime", 0), 25);
+    // A full rewrite by TMemIniFileW is seen at once.
+    TMemIniFileW mem(name);
+    mem.WriteString(u"Main", u"CheckTime", u"30");
+    mem.UpdateFile();
+    EXPECT_EQ(a.ReadInteger(u"Main", u"CheckTime", 0), 30);
+}
+
+TEST(IniFileW, FileChangedBehindTheCacheIsReadAgain) {
+    TempDir dir;
+    auto path = dir / "f.ini";
+    std::u16string name = Utf8ToWide(path.string());
+    WriteFileBytes(path, Le(u"[S]\r\nk=1\r\n"));
+    MakeOld(path);
+    TIniFileW ini(name);
+    EXPECT_EQ(ini.ReadString(u"S", u"k", u""), u"1");
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+
+    // Same size, same inode, new modification time.
+    WriteFileBytes(path, Le(u"[S]\r\nk=2\r\n"));
+    timespec times[2] = {st.st_atim, st.st_mtim};
+    times[1].tv_sec += 5;
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    ASSERT_EQ(InodeOf(path), st.st_ino);
+    EXPECT_EQ(ini.ReadString(u"S", u"k", u""), u"2");
+
+    // Same size and the old modification time put back: the change time still tells.
+    WriteFileBytes(path, Le(u"[S]\r\nk=3\r\n"));
+    times[1] = st.st_mtim;
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_EQ(ini.ReadString(u"S", u"k", u""), u"3");
+
+    // Removed behind our back: defaults, and the next write starts afresh.
+    std::filesystem::remove(path);
+    EXPECT_EQ(ini.ReadString(u"S", u"k", u"gone"), u"gone");
+    ini.WriteString(u"S", u"k", u"4");
+    EXPECT_EQ(ReadFileBytes(path), Le(u"[S]\r\nk=4\r\n"));
+}
+
+TEST(IniFileW, FreshObjectOverUnchangedFileDoesNotParseAgain) {
+    TempDir dir;
+    auto path = dir / "f.ini";
+    std::u16string name = Utf8ToWide(path.string());
+    WriteFileBytes(path, Le(u"[S]\r\nk=1\r\n"));
+    MakeOld(path);
+    {
+        TIniFileW first(name);
+        EXPECT_EQ(first.ReadString(u"S", u"k", u""), u"1");
+    }
+    uint64_t loads = IniImageCache::Instance().Loads();
+    for (int i = 0; i < 5; ++i) {
+        TIniFileW again(name);
+        EXPECT_EQ(again.ReadString(u"S", u"k", u""), u"1");
+        again.WriteString(u"S", u"k", u"2");
+        again.WriteString(u"S", u"k", u"1");
+        again.WriteString(u"T" + std::u16string(1, char16_t(u'0' + i)), u"k", u"1");
+    }
+    EXPECT_EQ(IniImageCache::Instance().Loads(), loads);
+}
+
+TEST(IniFileW, FailedWritesRaiseAndLeaveTheFileAsItWas) {
+    TempDir dir;
+    auto path = dir / "Headers.dat";
+    std::u16string name = Utf8ToWide(path.string());
+    const std::string before = Le(u"[A]\r\na=1\r\n\r\n[Main]\r\nLastID=1\r\n");
+    struct Case {
+        const char* name;
+        std::function<void(TIniFileW&)> change;
+    } cases[] = {
+        {"append of a key",
+         [](TIniFileW& i) { i.WriteString(u"Main", u"Big", std::u16string(500, u'x')); }},
+        {"append of a section",
+         [](TIniFileW& i) { i.WriteString(u"New", u"Big", std::u16string(500, u'x')); }},
+        {"rewrite", [](TIniFileW& i) { i.WriteString(u"A", u"a", std::u16string(500, u'x')); }},
+        {"erase", [](TIniFileW& i) { i.EraseSection(u"A"); }},
+        {"delete", [](TIniFileW& i) { i.DeleteKey(u"A", u"a"); }},
+    };
+    for (const auto& c : cases) {
+        WriteFileBytes(path, before);
+        TIniFileW ini(name);
+        EXPECT_EQ(ini.ReadString(u"A", u"a", u""), u"1");
+        {
+            // Erase and delete make the file smaller: only a limit below its
+            // new size stops the temporary file.
+            ScopedFileSizeLimit limit(c.name == std::string("erase") ||
+                                              c.name == std::string("delete")
+                                          ? 10
+                                          : before.size() + 100);
+            try {
+                c.change(ini);
+                ADD_FAILURE() << c.name << ": no exception";
+            } catch (const EIniFileWException& e) {
+                EXPECT_EQ(std::string(e.what()), "Unable to write to " + path.string()) << c.name;
+            }
+        }
+        EXPECT_EQ(ReadFileBytes(path), before) << c.name;
+        EXPECT_EQ(ini.ReadString(u"A", u"a", u""), u"1") << c.name;
+        EXPECT_EQ(ini.ReadString(u"Main", u"Big", u"none"), u"none") << c.name;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                                std::filesystem::directory_iterator()),
+                  1)
+            << c.name;
+        // The object still works once there is room again.
+        c.change(ini);
+        EXPECT_NE(ReadFileBytes(path), before) << c.name;
+    }
+}
+
+TEST(IniFileW, WriteIntoMissingFolderRaises) {
+    TempDir dir;
+    TIniFileW ini(Utf8ToWide((dir / "no" / "f.ini").string()));
+    EXPECT_THROW(ini.WriteString(u"S", u"k", u"v"), EIniFileWException);
+    EXPECT_EQ(ini.ReadString(u"S", u"k", u"d"), u"d");
+}
+
+TEST(IniFileW, ThreadsWritingOneFileLoseNothing) {
+    TempDir dir;
+    auto path = dir / "f.ini";
+    std::u16string name = Utf8ToWide(path.string());
+    auto writer = [&](std::u16string section) {
+        for (int i = 0; i < 50; ++i) {
+            TIniFileW ini(name);
+            ini.WriteInteger(section,
+                             u"k" + std::u16string(1, char16_t(u'A' + i % 26)) +
+                                 std::u16string(1, char16_t(u'a' + i / 26)),
+                             i);
+        }
+    };
+    std::thread t1(writer, u"One"), t2(writer, u"Two");
+    t1.join();
+    t2.join();
+    TMemIniFileW check(name);
+    for (auto s : {u"One", u"Two"}) {
+        std::vector<std::u16string> keys;
+        check.ReadSection(s, keys);
+        EXPECT_EQ(keys.size(), 50u);
+    }
+}

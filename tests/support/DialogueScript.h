@@ -1,0 +1,29 @@
+#pragma once
+// Server dialogues written as text, one step a line:
+//   S: <line>   the server sends the line (CR LF added)
+//   C: <line>   the client is expected to send the line
+//   close       the server ends the connection
+//   stall       the server stops answering (the connection stays open)
+//   tls         the server starts TLS (after its go-ahead to STLS/STARTTLS)
+// Blank lines and lines starting with "#" are skipped.
+
+#include "support/FakeLineStream.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TScriptStep {
+    enum Kind { Server, Client, Close, Stall, Tls } kind;
+    std::string text;
+};
+
+std::vector<TScriptStep> ParseScript(std::string_view script);
+
+// The lines the client should write, in order, with "[TLS]" at each tls step.
+std::vector<std::string> ExpectedClientLines(std::string_view script);
+
+// Fake stream chunks for the script: the server lines between two client
+// steps form one chunk; with splitEvery > 0 every chunk is cut into pieces
+// of that many bytes (replies split across reads).
+std::vector<TFakeChunk> ScriptChunks(std::string_view script, std::size_t splitEvery = 0);
