@@ -2,6 +2,7 @@
 
 #include "core/AppPaths.h"
 #include "core/IniFileW.h"
+#include "ui/CaptionLabel.h"
 #include "ui/LangText.h"
 #include "ui/LinkLabel.h"
 #include "ui/MakerInfo.h"

@@ -1,5 +1,6 @@
 #include "ui/InformationForm.h"
 
+#include "ui/CaptionLabel.h"
 #include "ui/DialogIcons.h"
 #include "ui/LangText.h"
 #include "ui/MyButton.h"
