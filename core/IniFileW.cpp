@@ -38,25 +38,26 @@ std::string Utf16Le(std::u16string_view text) {
     return out;
 }
 
-// Writes the splice in place when the file allows it; false when the file
-// needs a full rewrite instead. Throws EIniFileWException after undoing a
-// failed in-place write.
-bool WriteInPlace(IniImageCache::Entry& e, const IniFileImage::Edit& edit,
-                  const std::u16string& fileName) {
+enum class Written { Done, NeedsRewrite, Stale };
+
+// Writes the splice in place when the file allows it. Throws
+// EIniFileWException after undoing a failed in-place write.
+Written WriteInPlace(IniImageCache::Entry& e, const IniFileImage::Edit& edit,
+                     const std::u16string& fileName) {
     const IniFileImage& image = e.Image;
     bool append = image.IsAppend(edit);
     if (!e.Stamp.Exists || !image.MatchesUtf16LeFile() ||
         e.Stamp.Size != static_cast<off_t>(2 + 2 * image.Text().size()) ||
         !(append || image.IsSameLength(edit)))
-        return false;
+        return Written::NeedsRewrite;
     int fd = open(e.Path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
         throw EIniFileWException(fileName);
     struct stat st;
     if (fstat(fd, &st) != 0 || !(IniFileStamp::Of(st) == e.Stamp)) {
-        // Replaced since we looked: leave it to a full rewrite of what we know.
+        // Changed since we looked: the edit was planned on an old picture.
         close(fd);
-        return false;
+        return Written::Stale;
     }
     off_t offset = static_cast<off_t>(2 + 2 * edit.Start);
     std::string bytes = Utf16Le(edit.Replacement);
@@ -76,20 +77,28 @@ bool WriteInPlace(IniImageCache::Entry& e, const IniFileImage::Edit& edit,
     if (fstat(fd, &st) != 0) {
         close(fd);
         e.Valid = false;
-        return true;
+        return Written::Done;
     }
     close(fd);
     e.Image.Apply(edit);
     IniImageCache::Refresh(e, st);
-    return true;
+    return Written::Done;
 }
 
-void Commit(IniImageCache::Entry& e, const IniFileImage::Edit& edit,
-            const std::u16string& fileName) {
+Written Commit(IniImageCache::Entry& e, const IniFileImage::Edit& edit,
+               const std::u16string& fileName) {
     if (e.Unreadable)
         throw EIniFileWException(fileName);
-    if (WriteInPlace(e, edit, fileName))
-        return;
+    Written w = WriteInPlace(e, edit, fileName);
+    if (w != Written::NeedsRewrite)
+        return w;
+    // Someone else may have changed the file since Acquire looked at it.
+    struct stat now;
+    IniFileStamp current;
+    if (stat(e.Path.c_str(), &now) == 0)
+        current = IniFileStamp::Of(now);
+    if (!(current == e.Stamp))
+        return Written::Stale;
     std::u16string text = e.Image.Text();
     text.replace(edit.Start, edit.End - edit.Start, edit.Replacement);
     try {
@@ -103,6 +112,23 @@ void Commit(IniImageCache::Entry& e, const IniFileImage::Edit& edit,
         IniImageCache::Refresh(e, st);
     else
         e.Valid = false;
+    return Written::Done;
+}
+
+// Plans the change on the current picture of the file and writes it; when
+// the file changed under the plan, reads it again and plans anew.
+template <typename Plan> void Change(const std::u16string& fileName, Plan plan) {
+    auto e = IniImageCache::Instance().Acquire(PathOf(fileName));
+    for (int attempt = 0;; ++attempt) {
+        IniFileImage::Edit edit;
+        if (!plan(e->Image, edit))
+            return;
+        if (Commit(*e, edit, fileName) != Written::Stale)
+            return;
+        if (attempt == 3)
+            throw EIniFileWException(fileName);
+        IniImageCache::Instance().Reload(*e);
+    }
 }
 
 std::u16string Cut(std::u16string_view s) {
@@ -137,13 +163,12 @@ std::u16string TIniFileW::ReadString(const std::u16string& section, const std::u
 void TIniFileW::WriteString(const std::u16string& section, const std::u16string& key,
                             const std::u16string& value) {
     EnsureUnicodeFile(FileName());
-    auto e = IniImageCache::Instance().Acquire(PathOf(FileName()));
-    IniFileImage::Edit edit = e->Image.PlanWrite(section, key, value);
-    // The same line again: the file already says it.
-    if (edit.Target && e->Image.MatchesUtf16LeFile() &&
-        e->Image.Raw(*edit.Target) == edit.Replacement)
-        return;
-    Commit(*e, edit, FileName());
+    Change(FileName(), [&](const IniFileImage& image, IniFileImage::Edit& edit) {
+        edit = image.PlanWrite(section, key, value);
+        // The same line again: the file already says it.
+        return !(edit.Target && image.MatchesUtf16LeFile() &&
+                 image.Raw(*edit.Target) == edit.Replacement);
+    });
 }
 
 void TIniFileW::ReadSection(const std::u16string& section, std::vector<std::u16string>& target) {
@@ -174,18 +199,16 @@ void TIniFileW::ReadSectionValues(const std::u16string& section,
 
 void TIniFileW::EraseSection(const std::u16string& section) {
     EnsureUnicodeFile(FileName());
-    auto e = IniImageCache::Instance().Acquire(PathOf(FileName()));
-    IniFileImage::Edit edit;
-    if (e->Image.PlanErase(section, edit))
-        Commit(*e, edit, FileName());
+    Change(FileName(), [&](const IniFileImage& image, IniFileImage::Edit& edit) {
+        return image.PlanErase(section, edit);
+    });
 }
 
 void TIniFileW::DeleteKey(const std::u16string& section, const std::u16string& key) {
     EnsureUnicodeFile(FileName());
-    auto e = IniImageCache::Instance().Acquire(PathOf(FileName()));
-    IniFileImage::Edit edit;
-    if (e->Image.PlanDelete(section, key, edit))
-        Commit(*e, edit, FileName());
+    Change(FileName(), [&](const IniFileImage& image, IniFileImage::Edit& edit) {
+        return image.PlanDelete(section, key, edit);
+    });
 }
 
 void TIniFileW::UpdateFile() {}

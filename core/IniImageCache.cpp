@@ -101,7 +101,8 @@ void IniImageCache::Reload(Entry& e) {
     e.Unreadable = false;
     std::string bytes;
     IniFileStamp stamp;
-    int fd = open(e.Path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO in the file's place must not hang the caller.
+    int fd = open(e.Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0 && errno != ENOENT && errno != ENOTDIR)
         e.Unreadable = true;
     struct stat st;

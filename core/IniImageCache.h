@@ -68,10 +68,11 @@ public:
     uint64_t Loads() const { return loads_.load(); }
     // Called after a write of ours: the file now is what the image says.
     static void Refresh(Entry& entry, const struct stat& st);
+    // Reads the file again now (the entry must be held).
+    void Reload(Entry& e);
 
 private:
     static std::string KeyOf(const std::string& path);
-    void Reload(Entry& e);
 
     std::mutex mutex_;
     // Most recently used first; a handful of files is all the program keeps

@@ -22,9 +22,11 @@ void TMemIniFileW::LoadFromFile() {
         return;
     const std::string path = WideToUtf8(FileName());
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+    // Only a regular file is read: a folder, device or FIFO in its place
+    // gives an empty object rather than a hang or an endless read.
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         throw std::system_error(errno, std::generic_category(), path);
     std::string bytes;

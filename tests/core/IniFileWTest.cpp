@@ -334,3 +334,63 @@ TEST(IniFileW, ThreadsWritingOneFileLoseNothing) {
         EXPECT_EQ(keys.size(), 50u);
     }
 }
+
+TEST(IniFileW, ValuesReadBackAsTheFileHoldsThem) {
+    TempDir dir;
+    auto path = dir / "f.ini";
+    std::u16string name = Utf8ToWide(path.string());
+    struct Case {
+        const char* name;
+        std::u16string key, value;
+        std::u16string readKey, expected;
+    } cases[] = {
+        {"spaces are trimmed", u"k1", u"  x  ", u"k1", u"x"},
+        {"line break splits the value", u"k2", u"a\r\nb=c", u"k2", u"a"},
+        {"the part behind it is a line", u"k3", u"a\nk3b=c", u"K3B", u"c"},
+        {"U+2028 breaks a line too", u"k4", u"a\u2028k4b=d", u"k4b", u"d"},
+        {"equals signs stay in the value", u"k5", u"=a=b=", u"k5", u"=a=b="},
+        {"quotes and semicolons stay", u"k6", u"\"q\" ;c", u"k6", u"\"q\" ;c"},
+        {"letters beyond A-Z keep their case", u"\u00e4", u"lower", u"\u00c4", u"def"},
+        {"empty value", u"k7", u"", u"k7", u""},
+    };
+    for (const auto& c : cases) {
+        TIniFileW ini(name);
+        ini.WriteString(u"S", c.key, c.value);
+        EXPECT_EQ(ini.ReadString(u"s", c.readKey, u"def"), c.expected) << c.name;
+        TMemIniFileW mem(name);
+        EXPECT_EQ(mem.ReadString(u"s", c.readKey, u"def"), c.expected) << c.name;
+    }
+    // After all that, appending still lands in the right section.
+    TIniFileW ini(name);
+    ini.WriteString(u"S", u"last", u"1");
+    TMemIniFileW mem(name);
+    EXPECT_EQ(mem.ReadString(u"S", u"last", u""), u"1");
+}
+
+TEST(IniFileW, TextAfterNulStaysOutOfReachAndWritesGoBeforeIt) {
+    TempDir dir;
+    auto path = dir / "f.ini";
+    std::u16string name = Utf8ToWide(path.string());
+    const std::u16string tail = std::u16string(1, u'\0') + u"[Hidden]\r\nh=1\r\n";
+    WriteFileBytes(path, Le(u"[S]\r\nk=1\r\n" + tail));
+    TIniFileW ini(name);
+    EXPECT_EQ(ini.ReadString(u"Hidden", u"h", u"none"), u"none");
+    ini.WriteString(u"S", u"j", u"2");
+    ini.WriteString(u"T", u"t", u"3");
+    EXPECT_EQ(ReadFileBytes(path), Le(u"[S]\r\nk=1\r\nj=2\r\n\r\n[T]\r\nt=3\r\n" + tail));
+    TMemIniFileW mem(name);
+    EXPECT_EQ(mem.ReadString(u"T", u"t", u""), u"3");
+}
+
+TEST(IniFileW, SomethingOtherThanAFileGivesDefaultsAndRefusesWrites) {
+    TempDir dir;
+    auto fifo = dir / "fifo.ini";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (auto path : {std::filesystem::path("/dev/zero"), fifo}) {
+        TIniFileW ini(Utf8ToWide(path.string()));
+        EXPECT_EQ(ini.ReadString(u"S", u"k", u"def"), u"def") << path;
+        EXPECT_THROW(ini.WriteString(u"S", u"k", u"v"), EIniFileWException) << path;
+        TMemIniFileW mem(Utf8ToWide(path.string()));
+        EXPECT_EQ(mem.ReadString(u"S", u"k", u"def"), u"def") << path;
+    }
+}

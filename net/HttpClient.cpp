@@ -1,0 +1,185 @@
+#include "net/HttpClient.h"
+
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+// curl_global_init is not safe to race with itself or with handles being
+// made; doing it once for the process keeps every request free of globals.
+void InitCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Transfer {
+    std::string body;
+    std::size_t maxBody = 0;
+    bool tooLarge = false;
+    const std::atomic<bool>* cancelled = nullptr;
+    bool wasCancelled = false;
+    const std::string* caFile = nullptr;
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+    auto& t = *static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    if (n > t.maxBody - std::min(t.maxBody, t.body.size())) {
+        t.tooLarge = true;
+        return 0; // curl ends the transfer with a write error
+    }
+    t.body.append(data, n);
+    return n;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto& t = *static_cast<Transfer*>(user);
+    if (t.cancelled->load(std::memory_order_relaxed)) {
+        t.wasCancelled = true;
+        return 1;
+    }
+    return 0;
+}
+
+// Adds the extra CA file to the store the system's CAs are already in;
+// CURLOPT_CAINFO would replace them instead.
+CURLcode OnSslContext(CURL*, void* sslContext, void* user) {
+    auto& t = *static_cast<Transfer*>(user);
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+    if (!store || X509_STORE_load_locations(store, t.caFile->c_str(), nullptr) != 1)
+        return CURLE_SSL_CACERT_BADFILE;
+    return CURLE_OK;
+}
+
+THttpErrorKind KindOf(CURLcode code) {
+    switch (code) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+        return THttpErrorKind::BadAddress;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+        return THttpErrorKind::Connect;
+    case CURLE_OPERATION_TIMEDOUT:
+        return THttpErrorKind::Timeout;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        return THttpErrorKind::Tls;
+    case CURLE_TOO_MANY_REDIRECTS:
+        return THttpErrorKind::TooManyRedirects;
+    case CURLE_FILESIZE_EXCEEDED:
+        return THttpErrorKind::TooLarge;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return THttpErrorKind::Cancelled;
+    default:
+        return THttpErrorKind::Transfer;
+    }
+}
+
+struct CurlDeleter {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+
+long WholeSecondsAtLeastOne(std::chrono::milliseconds ms) {
+    return std::max<long>(1, static_cast<long>((ms.count() + 999) / 1000));
+}
+
+} // namespace
+
+THttpClient::THttpClient(THttpOptions options) : options_(std::move(options)) {
+    InitCurlOnce();
+}
+
+void THttpClient::Cancel() {
+    cancelled_.store(true);
+}
+
+void THttpClient::ResetCancel() {
+    cancelled_.store(false);
+}
+
+THttpResult THttpClient::Get(const std::string& url) {
+    THttpResult result;
+    // Declared before the handle, so they outlive it.
+    Transfer t;
+    t.maxBody = options_.maxBodyBytes;
+    t.cancelled = &cancelled_;
+    t.caFile = &options_.caFile;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+    if (!handle) {
+        result.error = THttpErrorKind::Transfer;
+        result.errorMessage = "curl_easy_init failed";
+        return result;
+    }
+    CURL* c = handle.get();
+
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, options_.maxRedirects);
+    curl_easy_setopt(c, CURLOPT_USERAGENT, options_.userAgent.c_str());
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(options_.connectTimeout.count()));
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, WholeSecondsAtLeastOne(options_.replyTimeout));
+    if (options_.totalTimeout.count() > 0)
+        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.totalTimeout.count()));
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options_.caFile.empty()) {
+        curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, OnSslContext);
+        curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &t);
+    }
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxBodyBytes));
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+
+    const CURLcode code = curl_easy_perform(c);
+
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
+    char* effective = nullptr;
+    if (curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+        result.finalUrl = effective;
+    char* type = nullptr;
+    if (curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+        result.contentType = type;
+
+    if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+        result.error = THttpErrorKind::TooLarge;
+        result.errorMessage =
+            "reply body larger than " + std::to_string(options_.maxBodyBytes) + " bytes";
+    } else if (t.wasCancelled) {
+        result.error = THttpErrorKind::Cancelled;
+        result.errorMessage = "cancelled";
+    } else if (code != CURLE_OK) {
+        result.error = KindOf(code);
+        result.errorMessage = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+    } else if (result.status < 200 || result.status > 299) {
+        result.error = THttpErrorKind::Status;
+        result.errorMessage = "HTTP status " + std::to_string(result.status);
+    }
+    if (result.error == THttpErrorKind::None)
+        result.body = std::move(t.body);
+    return result;
+}

@@ -1,0 +1,81 @@
+#pragma once
+// One HTTP(S) GET into memory over libcurl: redirections followed up to a
+// limit, time limits for connecting and for a reply that goes quiet, TLS
+// verified against the system store plus an optional extra CA file, a cap on
+// the body, and cancellation from another thread. Only http and https are
+// spoken, so a redirection can never lead to file:// or another scheme.
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+enum class THttpErrorKind {
+    None,
+    // The address is not an http or https address curl can use.
+    BadAddress,
+    // Name lookup or connection refused / unreachable.
+    Connect,
+    // Connecting, a silent reply or the whole transfer took too long.
+    Timeout,
+    // Handshake failed or the peer's certificate was not trusted.
+    Tls,
+    TooManyRedirects,
+    // The final reply's status was not 2xx.
+    Status,
+    // The body grew past the cap.
+    TooLarge,
+    Cancelled,
+    // A broken reply or any other transfer failure.
+    Transfer,
+};
+
+struct THttpOptions {
+    std::chrono::milliseconds connectTimeout{30000};
+    // A reply that sends nothing for this long fails (curl's low-speed limit,
+    // counted in whole seconds, at least one).
+    std::chrono::milliseconds replyTimeout{60000};
+    // The longest the whole transfer may take; zero for no limit.
+    std::chrono::milliseconds totalTimeout{0};
+    // PEM file of CA certificates trusted besides the system store; empty for none.
+    std::string caFile;
+    std::string userAgent = "Mozilla/4.0 (compatible; MSIE 5.00; Windows 98)";
+    long maxRedirects = 15;
+    std::size_t maxBodyBytes = 20 * 1024 * 1024;
+};
+
+struct THttpResult {
+    THttpErrorKind error = THttpErrorKind::None;
+    // Words for a log, never shown as the program's own text.
+    std::string errorMessage;
+    // The final reply's status; 0 when no reply came.
+    long status = 0;
+    std::string body;
+    // The address after the redirections.
+    std::string finalUrl;
+    std::string contentType;
+
+    bool Ok() const { return error == THttpErrorKind::None; }
+};
+
+class THttpClient {
+public:
+    explicit THttpClient(THttpOptions options = {});
+    THttpClient(const THttpClient&) = delete;
+    THttpClient& operator=(const THttpClient&) = delete;
+
+    // Any thread, one request at a time per client. Blocks until the
+    // transfer ends, fails or is cancelled.
+    THttpResult Get(const std::string& url);
+    // Any thread. Makes the running Get (or the next one) end with Cancelled
+    // within about a second.
+    void Cancel();
+    // Allows Get again after Cancel.
+    void ResetCancel();
+
+    const THttpOptions& Options() const { return options_; }
+
+private:
+    THttpOptions options_;
+    std::atomic<bool> cancelled_{false};
+};

@@ -1,0 +1,67 @@
+#include "net/FeedDocument.h"
+
+#include "support/TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(FeedDocumentTest, FixturesReadAsTheirShape) {
+    struct Case {
+        const char* file;
+        TFeedKind kind;
+        std::u16string channelTitle;
+        bool hasItems;
+        std::vector<std::u16string> titlesLastFirst;
+    };
+    const Case cases[] = {
+        {"rss2.xml",
+         TFeedKind::Rss,
+         u"Example News",
+         true,
+         {u"First item", u"Second item", u"Третья новость"}},
+        {"rdf.xml", TFeedKind::Rdf, u"RDF Channel", true, {u"A", u"B"}},
+        {"cp1251.xml", TFeedKind::Rss, u"Лента", true, {u"Привет, мир"}},
+        {"latin2.xml", TFeedKind::Rss, u"Wiadomości", true, {u"Żółć łódź"}},
+        {"koi8.xml", TFeedKind::Rss, u"Канал", true, {u"Заголовок"}},
+        {"nodecl.xml", TFeedKind::Rss, u"Plain", true, {u"Café"}},
+        {"undated.xml", TFeedKind::Rss, u"Undated", true, {u"u3", u"u2", u"u1"}},
+        {"malformed.xml", TFeedKind::Rss, u"Broken  feed", true, {u"still read"}},
+        {"atom.xml", TFeedKind::Unknown, u"", false, {}},
+        {"noitems.xml", TFeedKind::Rss, u"Empty", false, {}},
+        {"foreign.xml", TFeedKind::Rss, u"Foreign", true, {}},
+    };
+    for (const auto& c : cases) {
+        TXmlDocument doc;
+        ASSERT_TRUE(doc.LoadFromBytes(ReadFileBytes(SourcePath("tests/fixtures/feeds/") / c.file)))
+            << c.file;
+        const TXmlElement root = doc.Root();
+        EXPECT_EQ(FeedKind(root), c.kind) << c.file;
+        EXPECT_EQ(ChannelTitle(root), c.channelTitle) << c.file;
+        const TXmlElement parent = c.kind == TFeedKind::Rdf ? root : LastChannel(root);
+        if (c.kind == TFeedKind::Unknown)
+            continue;
+        ASSERT_FALSE(parent.IsNull()) << c.file;
+        EXPECT_EQ(HasItemChildren(parent), c.hasItems) << c.file;
+        std::vector<std::u16string> titles;
+        for (const auto& item : ReadItemsLastFirst(parent))
+            titles.push_back(item.Title);
+        EXPECT_EQ(titles, c.titlesLastFirst) << c.file;
+    }
+}
+
+TEST(FeedDocumentTest, TheLastChannelHoldsTheItemsAndTheLastTitleNamesThem) {
+    TXmlDocument doc;
+    ASSERT_TRUE(doc.LoadFromBytes("<rss><channel><title>one</title><item><title>a</title></item>"
+                                  "</channel><CHANNEL><title>two</title><title>three</title>"
+                                  "<item><title>b</title></item></CHANNEL><channel/></rss>"));
+    const TXmlElement root = doc.Root();
+    EXPECT_EQ(ChannelTitle(root), u"three");
+    // The last channel is the empty one.
+    EXPECT_FALSE(HasItemChildren(LastChannel(root)));
+
+    ASSERT_TRUE(doc.LoadFromBytes("<rss><item><title>x</title></item></rss>"));
+    EXPECT_TRUE(LastChannel(doc.Root()).IsNull());
+}
+
+} // namespace

@@ -1,0 +1,181 @@
+#include "net/HttpClient.h"
+
+#include "support/FeedHttpServer.h"
+#include "support/TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+std::filesystem::path FeedsDir() {
+    return SourcePath("tests/fixtures/feeds");
+}
+
+THttpOptions Quick() {
+    THttpOptions o;
+    o.connectTimeout = std::chrono::seconds(5);
+    o.replyTimeout = std::chrono::seconds(1);
+    o.totalTimeout = std::chrono::seconds(20);
+    return o;
+}
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    // No proxy of the environment may stand between the tests and loopback.
+    ScopedEnv noProxy_{"no_proxy", "*"};
+    ScopedEnv noProxyUpper_{"NO_PROXY", "*"};
+    FeedHttpServer server_{FeedsDir()};
+};
+
+TEST_F(HttpClientTest, OutcomesOfRequests) {
+    struct Case {
+        const char* name;
+        std::string path;
+        long maxRedirects;
+        std::size_t maxBody;
+        THttpErrorKind error;
+        long status;
+        std::string finalPath;
+    };
+    const std::string rss2 = ReadFileBytes(FeedsDir() / "rss2.xml");
+    const Case cases[] = {
+        {"plain fetch", "/feeds/rss2.xml", 15, 1 << 20, THttpErrorKind::None, 200,
+         "/feeds/rss2.xml"},
+        {"15 redirections are followed", "/redirect/14/rss2.xml", 15, 1 << 20, THttpErrorKind::None,
+         200, "/feeds/rss2.xml"},
+        {"the 16th is not", "/redirect/15/rss2.xml", 15, 1 << 20, THttpErrorKind::TooManyRedirects,
+         302, ""},
+        {"a redirect loop ends", "/loop", 15, 1 << 20, THttpErrorKind::TooManyRedirects, 302, ""},
+        {"error status", "/status/500", 15, 1 << 20, THttpErrorKind::Status, 500, ""},
+        {"not found", "/feeds/none.xml", 15, 1 << 20, THttpErrorKind::Status, 404, ""},
+        {"no redirect to file:", "/to-file", 15, 1 << 20, THttpErrorKind::BadAddress, 302, ""},
+        {"body over the cap", "/feeds/rss2.xml", 15, 100, THttpErrorKind::TooLarge, 200, ""},
+        {"body exactly at the cap", "/feeds/rss2.xml", 15, rss2.size(), THttpErrorKind::None, 200,
+         "/feeds/rss2.xml"},
+        {"endless body", "/endless", 15, 256 * 1024, THttpErrorKind::TooLarge, 200, ""},
+    };
+    for (const auto& c : cases) {
+        THttpOptions o = Quick();
+        o.maxRedirects = c.maxRedirects;
+        o.maxBodyBytes = c.maxBody;
+        THttpClient client(o);
+        const THttpResult r = client.Get(server_.Url(c.path));
+        EXPECT_EQ(r.error, c.error) << c.name << ": " << r.errorMessage;
+        EXPECT_EQ(r.status, c.status) << c.name;
+        if (c.error == THttpErrorKind::None) {
+            EXPECT_EQ(r.body, rss2) << c.name;
+            EXPECT_EQ(r.finalUrl, server_.Url(c.finalPath)) << c.name;
+            EXPECT_EQ(r.contentType, "application/xml") << c.name;
+        } else {
+            EXPECT_TRUE(r.body.empty()) << c.name;
+            EXPECT_FALSE(r.errorMessage.empty()) << c.name;
+        }
+    }
+}
+
+TEST_F(HttpClientTest, SendsTheUserAgent) {
+    THttpClient client(Quick());
+    const THttpResult r = client.Get(server_.Url("/agent"));
+    ASSERT_TRUE(r.Ok()) << r.errorMessage;
+    EXPECT_EQ(r.body, "Mozilla/4.0 (compatible; MSIE 5.00; Windows 98)");
+}
+
+TEST_F(HttpClientTest, ASilentReplyTimesOut) {
+    THttpClient client(Quick());
+    const THttpResult r = client.Get(server_.Url("/slow/10"));
+    EXPECT_EQ(r.error, THttpErrorKind::Timeout) << r.errorMessage;
+}
+
+TEST_F(HttpClientTest, CancelFromAnotherThread) {
+    THttpOptions o = Quick();
+    o.replyTimeout = std::chrono::seconds(20);
+    THttpClient client(o);
+    std::thread canceller([&client] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        client.Cancel();
+    });
+    const THttpResult r = client.Get(server_.Url("/slow/10"));
+    canceller.join();
+    EXPECT_EQ(r.error, THttpErrorKind::Cancelled) << r.errorMessage;
+
+    client.ResetCancel();
+    EXPECT_TRUE(client.Get(server_.Url("/feeds/rss2.xml")).Ok());
+}
+
+TEST_F(HttpClientTest, FailuresBeforeAnyReply) {
+    struct Case {
+        const char* name;
+        std::string url;
+        THttpErrorKind error;
+    };
+    const Case cases[] = {
+        // A port that was just free: nothing listens there.
+        {"refused", "http://127.0.0.1:1/feed", THttpErrorKind::Connect},
+        {"other scheme", "ftp://127.0.0.1/feed", THttpErrorKind::BadAddress},
+        {"file scheme", "file:///etc/passwd", THttpErrorKind::BadAddress},
+        {"malformed", "http://[::1/feed", THttpErrorKind::BadAddress},
+    };
+    for (const auto& c : cases) {
+        THttpClient client(Quick());
+        const THttpResult r = client.Get(c.url);
+        EXPECT_EQ(r.error, c.error) << c.name << ": " << r.errorMessage;
+        EXPECT_EQ(r.status, 0) << c.name;
+    }
+}
+
+class HttpsClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MakeTestCertificates(certs_.path());
+        server_ = std::make_unique<FeedHttpServer>(FeedsDir(), (certs_ / "server.pem").string(),
+                                                   (certs_ / "server.key").string());
+        other_ = std::make_unique<FeedHttpServer>(FeedsDir(), (certs_ / "other.pem").string(),
+                                                  (certs_ / "other.key").string());
+    }
+    ScopedEnv noProxy_{"no_proxy", "*"};
+    ScopedEnv noProxyUpper_{"NO_PROXY", "*"};
+    TempDir certs_;
+    std::unique_ptr<FeedHttpServer> server_;
+    std::unique_ptr<FeedHttpServer> other_;
+};
+
+TEST_F(HttpsClientTest, VerifiesChainAndName) {
+    struct Case {
+        const char* name;
+        bool withCa;
+        bool otherName;
+        bool localhost;
+        THttpErrorKind error;
+    };
+    const Case cases[] = {
+        {"trusted by the extra CA", true, false, false, THttpErrorKind::None},
+        {"by host name", true, false, true, THttpErrorKind::None},
+        {"unknown CA", false, false, false, THttpErrorKind::Tls},
+        {"name mismatch", true, true, false, THttpErrorKind::Tls},
+    };
+    for (const auto& c : cases) {
+        THttpOptions o = Quick();
+        if (c.withCa)
+            o.caFile = (certs_ / "ca.pem").string();
+        THttpClient client(o);
+        const FeedHttpServer& s = c.otherName ? *other_ : *server_;
+        const std::string url =
+            c.localhost ? s.LocalhostUrl("/feeds/rss2.xml") : s.Url("/feeds/rss2.xml");
+        const THttpResult r = client.Get(url);
+        EXPECT_EQ(r.error, c.error) << c.name << ": " << r.errorMessage;
+        if (c.error == THttpErrorKind::None) {
+            EXPECT_EQ(r.body, ReadFileBytes(FeedsDir() / "rss2.xml")) << c.name;
+        }
+    }
+}
+
+TEST_F(HttpsClientTest, AMissingCaFileFailsTheHandshake) {
+    THttpOptions o = Quick();
+    o.caFile = (certs_ / "missing.pem").string();
+    THttpClient client(o);
+    EXPECT_EQ(client.Get(server_->Url("/feeds/rss2.xml")).error, THttpErrorKind::Tls);
+}
+
+} // namespace

@@ -1,0 +1,121 @@
+#!/usr/bin/python3
+"""HTTP(S) server on 127.0.0.1 for the feed tests.
+
+Binds a free port, prints "PORT <n>" on stdout, then serves until stdin
+closes (the test that started it ended) or --lifetime seconds have passed.
+
+  /feeds/<name>          the file <root>/<name> as application/xml
+  /redirect/<n>/<name>   n redirections (302), then /feeds/<name>
+  /loop                  redirects to itself, forever
+  /to-file               redirects to file:///etc/passwd
+  /status/<code>         an empty reply with that status
+  /slow/<seconds>        waits (at most 30 s), then sends a small feed
+  /endless               a body without end (bounded at 512 MB and 60 s)
+  /agent                 the request's User-Agent as text/plain
+"""
+import argparse
+import http.server
+import os
+import ssl
+import sys
+import threading
+import time
+
+FEED = (b'<?xml version="1.0"?><rss version="2.0"><channel><title>Slow</title>'
+        b'<item><title>late</title></item></channel></rss>')
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def reply(self, code, body=b"", ctype="text/plain", headers=()):
+        self.send_response(code)
+        self.send_header("Content-Type", ctype)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Connection", "close")
+        for k, v in headers:
+            self.send_header(k, v)
+        self.end_headers()
+        if body:
+            self.wfile.write(body)
+
+    def redirect(self, location):
+        self.reply(302, headers=[("Location", location)])
+
+    def do_GET(self):
+        parts = [p for p in self.path.split("?")[0].split("/") if p]
+        root = self.server.root
+        if len(parts) == 2 and parts[0] == "feeds":
+            path = os.path.join(root, os.path.basename(parts[1]))
+            if not os.path.isfile(path):
+                return self.reply(404, b"not found")
+            with open(path, "rb") as f:
+                return self.reply(200, f.read(), "application/xml")
+        if len(parts) == 3 and parts[0] == "redirect":
+            n = int(parts[1])
+            if n > 0:
+                return self.redirect("/redirect/%d/%s" % (n - 1, parts[2]))
+            return self.redirect("/feeds/" + parts[2])
+        if parts == ["loop"]:
+            return self.redirect("/loop")
+        if parts == ["to-file"]:
+            return self.redirect("file:///etc/passwd")
+        if len(parts) == 2 and parts[0] == "status":
+            return self.reply(int(parts[1]), b"")
+        if len(parts) == 2 and parts[0] == "slow":
+            time.sleep(min(float(parts[1]), 30.0))
+            try:
+                return self.reply(200, FEED, "application/xml")
+            except OSError:
+                return
+        if parts == ["endless"]:
+            self.send_response(200)
+            self.send_header("Content-Type", "application/xml")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            chunk = b"<item>" + b"x" * 65530 + b"</item>"
+            deadline = time.monotonic() + 60
+            sent = 0
+            try:
+                self.wfile.write(b'<?xml version="1.0"?><rss><channel>')
+                while sent < 512 * 1024 * 1024 and time.monotonic() < deadline:
+                    self.wfile.write(chunk)
+                    sent += len(chunk)
+            except OSError:
+                pass
+            return
+        if parts == ["agent"]:
+            return self.reply(200, self.headers.get("User-Agent", "").encode())
+        return self.reply(404, b"not found")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--root", required=True)
+    ap.add_argument("--cert")
+    ap.add_argument("--key")
+    ap.add_argument("--lifetime", type=float, default=600)
+    args = ap.parse_args()
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    server.root = args.root
+    if args.cert:
+        ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        ctx.load_cert_chain(args.cert, args.key)
+        server.socket = ctx.wrap_socket(server.socket, server_side=True)
+    print("PORT %d" % server.server_address[1], flush=True)
+
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    # Ends when the test closes our stdin or the lifetime is over.
+    waiter = threading.Thread(target=sys.stdin.read, daemon=True)
+    waiter.start()
+    waiter.join(args.lifetime)
+    os._exit(0)
+
+
+if __name__ == "__main__":
+    main()
