@@ -22,7 +22,9 @@
 #include <QApplication>
 #include <QMenu>
 
-void ClearTempFolder() { DeleteFolder(UserDataDir + u"/Temp"); }
+void ClearTempFolder() {
+    DeleteFolder(UserDataDir + u"/Temp");
+}
 
 TRootForm::TRootForm() {
     AccountTable.clear();
@@ -190,7 +192,9 @@ void TRootForm::n0005Click() {
     about_->activateWindow();
 }
 
-void TRootForm::n0003Click() { Close(); }
+void TRootForm::n0003Click() {
+    Close();
+}
 
 void TRootForm::Close() {
     if (closing_)
@@ -198,9 +202,9 @@ void TRootForm::Close() {
     closing_ = true;
     CheckMailTimer.stop();
     CoolTrayIcon->hide();
-    for (QWidget* w : {static_cast<QWidget*>(InformationForm),
-                       static_cast<QWidget*>(BigInformationForm),
-                       static_cast<QWidget*>(ConfirmationForm)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(InformationForm), static_cast<QWidget*>(BigInformationForm),
+          static_cast<QWidget*>(ConfirmationForm)})
         if (w && w->isVisible())
             w->hide();
     if (about_ && about_->isVisible())
@@ -219,7 +223,9 @@ void TRootForm::Close() {
     QApplication::quit();
 }
 
-void TRootForm::Break() { QApplication::quit(); }
+void TRootForm::Break() {
+    QApplication::quit();
+}
 
 bool TRootForm::AskPassword(int32_t, char) {
     // The password prompt is not part of this build yet: a missing password
@@ -239,14 +245,18 @@ void TRootForm::MessageFetched(int32_t) {
     // No viewer exists in this build, so no viewer waits for a fetch.
 }
 
-void TRootForm::DisableCheckTimer() { CheckMailTimer.stop(); }
+void TRootForm::DisableCheckTimer() {
+    CheckMailTimer.stop();
+}
 
 void TRootForm::EnableCheckTimer() {
     if (CheckTime > 0)
         CheckMailTimer.start(CheckTime * 60000);
 }
 
-void TRootForm::ClearAccountItems() { n0001Menu->clear(); }
+void TRootForm::ClearAccountItems() {
+    n0001Menu->clear();
+}
 
 void TRootForm::AddAccountItem(int imageIndex, const std::u16string& caption, int position) {
     QAction* a = n0001Menu->addAction(QIcon(Skin::AccountKindPicture(imageIndex)),

@@ -22,10 +22,7 @@ class TAboutForm;
 class TAdvertForm;
 class TFeedbackForm;
 
-class TRootForm : public QObject,
-                  public OnlineWindows,
-                  public NotifyHost,
-                  public AccountMenuHook {
+class TRootForm : public QObject, public OnlineWindows, public NotifyHost, public AccountMenuHook {
     Q_OBJECT
 public:
     // Runs the creation sequence: folders, temporary folder, settings,

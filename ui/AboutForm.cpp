@@ -37,8 +37,7 @@ QPixmap AboutBanner(QSize size) {
     f.setBold(true);
     p.setFont(f);
     p.setPen(QColor(52, 101, 164));
-    p.drawText(QRect(100, 36, 190, 40), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("Ostrel"));
+    p.drawText(QRect(100, 36, 190, 40), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Ostrel"));
     return pm;
 }
 
@@ -53,8 +52,8 @@ TAboutForm::TAboutForm() : TSkinnedForm(nullptr, QSize(302, 217)) {
                   LangText("About", "Lic") + ' ' + LangText("About", "Free"));
     Line1 = Label(this, QStringLiteral("Line1"), QRect(11, 95, 282, 17), Qt::AlignHCenter,
                   LangText("About", "Ver") + QStringLiteral(" 2.0"));
-    Line2 = Label(this, QStringLiteral("Line2"), QRect(11, 111, 282, 17), Qt::AlignHCenter,
-                  maker.Name);
+    Line2 =
+        Label(this, QStringLiteral("Line2"), QRect(11, 111, 282, 17), Qt::AlignHCenter, maker.Name);
     Line3 = Label(this, QStringLiteral("Line3"), QRect(11, 127, 90, 17), Qt::AlignRight,
                   LangText("About", "Inet"));
     InetLink = new TLinkLabel(this);

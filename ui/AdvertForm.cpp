@@ -32,8 +32,8 @@ TAdvertForm::TAdvertForm() : TExitWindow(QStringLiteral("Advert"), u"ShowAdvert"
     Line3 = AddLine(QStringLiteral("Line3"), QRect(114, 134, 177, 19), Qt::AlignHCenter);
     Line4 = AddLine(QStringLiteral("Line4"), QRect(116, 152, 177, 41), Qt::AlignHCenter, true);
     Colour(Line4, QColor(128, 0, 128));
-    Line5 = AddLink(QStringLiteral("Line5"), QRect(136, 196, 129, 17),
-                    LangText("Advert", "Line5"), maker.PurchasePage);
+    Line5 = AddLink(QStringLiteral("Line5"), QRect(136, 196, 129, 17), LangText("Advert", "Line5"),
+                    maker.PurchasePage);
     Line0->setText(LangText("Advert", "Line0"));
     Line1->setText(LangText("Advert", "Line1"));
     Line2->setText(LangText("Advert", "Line2"));

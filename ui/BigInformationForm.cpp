@@ -9,8 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 
-TBigInformationForm::TBigInformationForm()
-    : TMessageDialog(QSize(438, 172), QRect(9, 42, 64, 74)) {
+TBigInformationForm::TBigInformationForm() : TMessageDialog(QSize(438, 172), QRect(9, 42, 64, 74)) {
     setObjectName(QStringLiteral("BigInformationForm"));
     Txt1 = MakeLabel(this, QStringLiteral("Txt1"), QRect(76, 40, 353, 29),
                      Qt::AlignLeft | Qt::AlignBottom);

@@ -19,8 +19,14 @@ const QPixmap& BigDialogIcon(int index) {
     return icons[index == 1 ? 1 : 0];
 }
 
-int ConfirmationIconIndex(int kind) { return kind == 0 ? 0 : kind == 2 ? 2 : 1; }
+int ConfirmationIconIndex(int kind) {
+    return kind == 0 ? 0 : kind == 2 ? 2 : 1;
+}
 
-int InformationIconIndex(int kind) { return kind == 1 ? 1 : kind == 2 ? 2 : 0; }
+int InformationIconIndex(int kind) {
+    return kind == 1 ? 1 : kind == 2 ? 2 : 0;
+}
 
-int BigInformationIconIndex(int kind) { return kind == 2 ? 1 : 0; }
+int BigInformationIconIndex(int kind) {
+    return kind == 2 ? 1 : 0;
+}

@@ -21,8 +21,8 @@ TFeedbackForm::TFeedbackForm() : TExitWindow(QStringLiteral("Feedback"), u"ShowF
     pal.setColor(QPalette::WindowText, QColor(128, 0, 128));
     Line2->setPalette(pal);
     Line2->setText(LangText("Feedback", "Line2"));
-    Line3 = AddLink(QStringLiteral("Line3"), QRect(13, 182, 274, 17),
-                    LangText("Feedback", "Line3"), maker.SupportMailLink());
-    Line4 = AddLink(QStringLiteral("Line4"), QRect(13, 208, 274, 17),
-                    LangText("Feedback", "Line4"), maker.SubscribePage);
+    Line3 = AddLink(QStringLiteral("Line3"), QRect(13, 182, 274, 17), LangText("Feedback", "Line3"),
+                    maker.SupportMailLink());
+    Line4 = AddLink(QStringLiteral("Line4"), QRect(13, 208, 274, 17), LangText("Feedback", "Line4"),
+                    maker.SubscribePage);
 }

@@ -20,12 +20,12 @@ MakerInfo LoadMakerInfo() {
             return QString::fromStdU16String(ini.ReadString(u"Maker", key, u""));
         };
         m.Name = read(u"Name");
-    m.Web = read(u"Web");
-    m.WebText = read(u"WebText");
-    m.SupportMail = read(u"SupportMail");
-    m.ProductLinkText = read(u"ProductLinkText");
-    m.ProductPage = read(u"ProductPage");
-    m.PurchasePage = read(u"PurchasePage");
+        m.Web = read(u"Web");
+        m.WebText = read(u"WebText");
+        m.SupportMail = read(u"SupportMail");
+        m.ProductLinkText = read(u"ProductLinkText");
+        m.ProductPage = read(u"ProductPage");
+        m.PurchasePage = read(u"PurchasePage");
         m.SubscribePage = read(u"SubscribePage");
     } catch (const std::exception&) {
         // An unreadable file leaves the links empty; the windows still work.

@@ -50,9 +50,15 @@ void TMyButton::SetFace(int index, const QPixmap& p) {
         update();
 }
 
-void TMyButton::SetBtnASimple(const QPixmap& p) { SetFace(0, p); }
-void TMyButton::SetBtnHiLited(const QPixmap& p) { SetFace(1, p); }
-void TMyButton::SetBtnPressed(const QPixmap& p) { SetFace(2, p); }
+void TMyButton::SetBtnASimple(const QPixmap& p) {
+    SetFace(0, p);
+}
+void TMyButton::SetBtnHiLited(const QPixmap& p) {
+    SetFace(1, p);
+}
+void TMyButton::SetBtnPressed(const QPixmap& p) {
+    SetFace(2, p);
+}
 
 void TMyButton::SetImageList(const QList<QPixmap>* list) {
     imageList_ = list;
@@ -153,9 +159,13 @@ void TMyButton::SetLook(int look) {
     update();
 }
 
-void TMyButton::enterEvent(QEnterEvent*) { SetLook(1); }
+void TMyButton::enterEvent(QEnterEvent*) {
+    SetLook(1);
+}
 
-void TMyButton::leaveEvent(QEvent*) { SetLook(0); }
+void TMyButton::leaveEvent(QEvent*) {
+    SetLook(0);
+}
 
 void TMyButton::mousePressEvent(QMouseEvent* e) {
     pressedInside_ = e->button() == Qt::LeftButton;
@@ -170,8 +180,7 @@ void TMyButton::mouseMoveEvent(QMouseEvent*) {
 void TMyButton::mouseReleaseEvent(QMouseEvent* e) {
     QPoint pos = e->position().toPoint();
     // Both edges count as inside for the look, as on the system's buttons.
-    bool insideForLook =
-        pos.x() >= 0 && pos.x() <= width() && pos.y() >= 0 && pos.y() <= height();
+    bool insideForLook = pos.x() >= 0 && pos.x() <= width() && pos.y() >= 0 && pos.y() <= height();
     SetLook(insideForLook ? 1 : 0);
     bool click = pressedInside_ && rect().contains(pos);
     pressedInside_ = false;

@@ -40,8 +40,8 @@ TNotifyForm::TNotifyForm(QWidget* owner, NotifyHost* host)
 
     BGImageInfo = Picture(this, QStringLiteral("BGImageInfo"),
                           Skin::PopupBackground(Skin::PopupKind::Information));
-    BGImageError =
-        Picture(this, QStringLiteral("BGImageError"), Skin::PopupBackground(Skin::PopupKind::Error));
+    BGImageError = Picture(this, QStringLiteral("BGImageError"),
+                           Skin::PopupBackground(Skin::PopupKind::Error));
     BGImageNew =
         Picture(this, QStringLiteral("BGImageNew"), Skin::PopupBackground(Skin::PopupKind::New));
     Icon = new QLabel(this);

@@ -4,7 +4,9 @@
 #include <QScreen>
 #include <cmath>
 
-int RoundHalfEven(double v) { return static_cast<int>(std::nearbyint(v)); }
+int RoundHalfEven(double v) {
+    return static_cast<int>(std::nearbyint(v));
+}
 
 QPoint CenteredOver(const QRect& owner, QSize size) {
     return {owner.left() + RoundHalfEven((owner.width() - size.width()) / 2.0),

@@ -9,8 +9,8 @@
 
 namespace Skin {
 
-constexpr QRgb FaceColor = 0xFFEBEBEB;       // 235, 235, 235
-constexpr QRgb ExitFaceColor = 0xFFF0F0F0;   // 240, 240, 240
+constexpr QRgb FaceColor = 0xFFEBEBEB;        // 235, 235, 235
+constexpr QRgb ExitFaceColor = 0xFFF0F0F0;    // 240, 240, 240
 constexpr QRgb CaptionTextColor = 0xFF404040; // 64, 64, 64
 constexpr QRgb CheckBoxFaceColor = 0xFFEDF1FC;
 constexpr int CaptionHeight = 24;

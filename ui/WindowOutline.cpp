@@ -46,7 +46,9 @@ QRegion TriangleRegion(const std::array<Pt, 3>& t) {
 }
 
 // Left, top, right, bottom with the right and bottom edges left out.
-QRect Ltrb(int l, int t, int r, int b) { return QRect(l, t, r - l, b - t); }
+QRect Ltrb(int l, int t, int r, int b) {
+    return QRect(l, t, r - l, b - t);
+}
 
 } // namespace
 

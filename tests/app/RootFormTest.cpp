@@ -1,5 +1,5 @@
-#include "app/InstanceGuard.h"
 #include "app/RootForm.h"
+#include "app/InstanceGuard.h"
 #include "core/Accounts.h"
 #include "core/AppPaths.h"
 #include "core/IniFileW.h"
@@ -190,8 +190,11 @@ private slots:
         struct Case {
             const char* line;
             bool ends;
-        } cases[] = {{"OSRBreak 1157\n", true}, {"OSRBreak 1157", true},
-                     {"OSRBreak 1156\n", false}, {"OSRBreak\n", false}, {"", false}};
+        } cases[] = {{"OSRBreak 1157\n", true},
+                     {"OSRBreak 1157", true},
+                     {"OSRBreak 1156\n", false},
+                     {"OSRBreak\n", false},
+                     {"", false}};
         for (const auto& c : cases)
             QCOMPARE(InstanceGuard::IsBreakRequest(c.line), c.ends);
     }

@@ -1,6 +1,7 @@
 #include "core/LanguageFile.h"
 #include "support/TestHelpers.h"
 #include "ui/BigInformationForm.h"
+#include "ui/CaptionLabel.h"
 #include "ui/ConfirmationForm.h"
 #include "ui/DialogIcons.h"
 #include "ui/InformationForm.h"
@@ -17,15 +18,16 @@ namespace {
 
 // Answers a modal dialog once it is shown: records what it showed, then
 // presses a key or runs an action on it.
-template <typename Dialog, typename Action>
-void WhenShown(Dialog* d, Action action) {
+template <typename Dialog, typename Action> void WhenShown(Dialog* d, Action action) {
     QTimer::singleShot(0, d, [d, action]() {
         QTRY_VERIFY(d->isVisible());
         action(d);
     });
 }
 
-QImage IconImage(QLabel* icon) { return icon->pixmap().toImage(); }
+QImage IconImage(QLabel* icon) {
+    return icon->pixmap().toImage();
+}
 
 } // namespace
 
@@ -36,13 +38,14 @@ class DialogsTest : public QObject {
 private slots:
     void initTestCase() {
         QTest::failOnWarning(QRegularExpression(".*"));
-        WriteFileBytes(dir / "language.ini",
-                       "\xEF\xBB\xBF[Buttons]\r\nYes=Yes\r\nNo=No\r\nOK=OK\r\n"
-                       "[Dialogs]\r\n6Capt=Delete\r\n6Txt=Delete the messages?\r\n"
-                       "9Txt=The help file is missing.\r\n"
-                       "30Capt=Note\r\n30Txt1=First\r\n30Txt2=Second\r\n"
-                       "30Txt3=http://ostrel.example.org/\r\n"
-                       "31Txt3=https://ostrel.example.org/\r\n32Txt3=HTTP://OSTREL.EXAMPLE.ORG/\r\n");
+        WriteFileBytes(
+            dir / "language.ini",
+            "\xEF\xBB\xBF[Buttons]\r\nYes=Yes\r\nNo=No\r\nOK=OK\r\n"
+            "[Dialogs]\r\n6Capt=Delete\r\n6Txt=Delete the messages?\r\n"
+            "9Txt=The help file is missing.\r\n"
+            "30Capt=Note\r\n30Txt1=First\r\n30Txt2=Second\r\n"
+            "30Txt3=http://ostrel.example.org/\r\n"
+            "31Txt3=https://ostrel.example.org/\r\n32Txt3=HTTP://OSTREL.EXAMPLE.ORG/\r\n");
         OpenLanguageFile(dir.wide() + u"/language.ini");
     }
     void cleanupTestCase() { CloseLanguageFile(); }

@@ -64,7 +64,9 @@ private slots:
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(&b, &leave);
         QCOMPARE(b.Look(), 0);
-        QTest::mouseMove(&b, QPoint(5, 5));
+        QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&b, &move);
         QCOMPARE(b.Look(), 1);
     }
 

@@ -1,6 +1,6 @@
+#include "ui/NotifyForm.h"
 #include "core/LanguageFile.h"
 #include "support/TestHelpers.h"
-#include "ui/NotifyForm.h"
 #include "ui/Placement.h"
 #include "ui/SkinPictures.h"
 
