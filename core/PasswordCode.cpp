@@ -33,13 +33,33 @@ std::optional<uint8_t> PairValue(char16_t high, char16_t low) {
     return static_cast<uint8_t>(*h << 4 | *l);
 }
 
-// The sum over every k other than j of (c[k] + k), modulo 256.
-uint8_t SumOfOthers(const std::vector<uint8_t>& c, size_t j) {
-    uint8_t sum = 0;
+// The sum of (c[k] + k) over every k, modulo 256; the sum over every k other
+// than j is this minus (c[j] + j), so each step below costs the same.
+uint8_t TotalOf(const std::vector<uint8_t>& c) {
+    uint8_t total = 0;
     for (size_t k = 0; k < c.size(); ++k)
-        if (k != j)
-            sum = static_cast<uint8_t>(sum + c[k] + k);
-    return sum;
+        total = static_cast<uint8_t>(total + c[k] + k);
+    return total;
+}
+
+// For j = 0 up: c[j] += the sum over every other k of (c[k] + k), current values.
+void AddOthers(std::vector<uint8_t>& c) {
+    uint8_t total = TotalOf(c);
+    for (size_t j = 0; j < c.size(); ++j) {
+        const uint8_t others = static_cast<uint8_t>(total - c[j] - j);
+        total = static_cast<uint8_t>(total + others); // c[j] grows by `others`
+        c[j] = static_cast<uint8_t>(c[j] + others);
+    }
+}
+
+// The inverse, from the last entry down.
+void SubtractOthers(std::vector<uint8_t>& d) {
+    uint8_t total = TotalOf(d);
+    for (size_t i = d.size(); i-- > 0;) {
+        const uint8_t others = static_cast<uint8_t>(total - d[i] - i);
+        total = static_cast<uint8_t>(total - others);
+        d[i] = static_cast<uint8_t>(d[i] - others);
+    }
 }
 
 } // namespace
@@ -61,8 +81,7 @@ std::u16string EncodePassword(const std::u16string& password) {
     std::vector<uint8_t> c(s.size());
     for (size_t j = 0; j < s.size(); ++j)
         c[j] = static_cast<uint8_t>(s[j] - (j + 1));
-    for (size_t j = 0; j < c.size(); ++j)
-        c[j] = static_cast<uint8_t>(c[j] + SumOfOthers(c, j));
+    AddOthers(c);
 
     std::u16string result;
     result.reserve(c.size() * 2);
@@ -85,8 +104,7 @@ std::u16string DecodePassword(const std::u16string& text) {
             return {};
         d[i] = *v;
     }
-    for (size_t i = m; i-- > 0;)
-        d[i] = static_cast<uint8_t>(d[i] - SumOfOthers(d, i));
+    SubtractOthers(d);
 
     std::u16string t(m, u'\0'); // S, the neighbour sums as hexadecimal text
     for (size_t i = 0; i < m; ++i)

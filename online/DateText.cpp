@@ -2,19 +2,51 @@
 
 #include "core/CodePage.h"
 
+#include <cstdlib>
 #include <ctime>
 #include <locale.h>
 
 namespace {
 
+std::string EnvOrEmpty(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// Loading a locale costs far more than formatting one date, and a check
+// formats one per message: each thread keeps the last one it loaded for as
+// long as the environment names the same locale.
+class TimeLocale {
+public:
+    ~TimeLocale() { Free(); }
+    locale_t Get() {
+        std::string key =
+            EnvOrEmpty("LC_ALL") + '\n' + EnvOrEmpty("LC_TIME") + '\n' + EnvOrEmpty("LANG");
+        if (loc_ && key == key_)
+            return loc_;
+        Free();
+        loc_ = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
+        if (!loc_)
+            loc_ = newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(0));
+        key_ = std::move(key);
+        return loc_;
+    }
+
+private:
+    void Free() {
+        if (loc_)
+            freelocale(loc_);
+        loc_ = static_cast<locale_t>(0);
+    }
+    locale_t loc_ = static_cast<locale_t>(0);
+    std::string key_;
+};
+
 std::string Format(const char* format, const std::tm& tm) {
-    locale_t loc = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
-    if (!loc)
-        loc = newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(0));
+    thread_local TimeLocale timeLocale;
+    locale_t loc = timeLocale.Get();
     char buf[256];
     size_t n = loc ? strftime_l(buf, sizeof buf, format, &tm, loc) : 0;
-    if (loc)
-        freelocale(loc);
     return std::string(buf, n);
 }
 

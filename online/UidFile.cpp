@@ -112,6 +112,10 @@ std::vector<std::u16string> ReadUidFile(const std::u16string& fileName) {
     return LinesOfBytes(ReadAll(WideToUtf8(fileName)));
 }
 
+std::vector<std::u16string> ParseUidFileBytes(const std::string& bytes) {
+    return LinesOfBytes(bytes);
+}
+
 TUidFile::~TUidFile() {
     Close();
 }

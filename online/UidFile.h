@@ -15,6 +15,8 @@ std::u16string UidFileName(const std::u16string& userDataDir, int32_t acntNo);
 // an append that was cut off and is not taken as seen, so the message it
 // belonged to is reported again rather than lost. A missing file reads empty.
 std::vector<std::u16string> ReadUidFile(const std::u16string& fileName);
+// The same rules over the file's bytes.
+std::vector<std::u16string> ParseUidFileBytes(const std::string& bytes);
 
 // The UID file held open for appending during one check. Opening creates a
 // missing file with the mark, cuts an interrupted last line back to the end

@@ -1,0 +1,95 @@
+#include "online/FetchAndDelete.h"
+
+#include "core/CodePage.h"
+#include "net/NetError.h"
+#include "online/IncomingStore.h"
+#include "online/Pop3Session.h"
+#include "online/TaskHost.h"
+
+namespace {
+
+bool HasMessageOf(const TOnlineTask& task, const TAcnt& account) {
+    for (const auto& m : task.Msgs)
+        if (m.Acnt == account.AcntNo)
+            return true;
+    return false;
+}
+
+void GetPOP3Messages(TWorkerContext& context, const TOnlineTask& task, int32_t position) {
+    const TAcnt& account = context.Accounts[static_cast<size_t>(position)];
+    const bool goOn = EnsurePop3Password(context, position);
+    TPop3Session session(context);
+    if (!goOn || !session.Open(account)) {
+        if (goOn)
+            context.Host->ReportNote(5, 2);
+    } else {
+        const auto list = session.Identifiers();
+        for (const auto& m : task.Msgs) {
+            if (m.Acnt != account.AcntNo)
+                continue;
+            for (const auto& entry : list) {
+                if (AnsiToWide(entry.uid) != m.UID)
+                    continue;
+                std::string text;
+                try {
+                    text = session.Client().Retrieve(entry.number);
+                } catch (const ENetError&) {
+                    text.clear();
+                }
+                if (!text.empty()) {
+                    text += ".\r\n\r\n";
+                    ForceIncomingDir(context.UserDataDir);
+                    WriteMessageFile(context.UserDataDir, m.Number, text);
+                }
+                break;
+            }
+        }
+    }
+    session.End();
+    // The file, if any, is complete before the viewer looks for it.
+    context.Host->ReportArrival(task.ViewerIndex);
+}
+
+} // namespace
+
+void GetMessages(TWorkerContext& context, const TOnlineTask& task) {
+    if (task.Msgs.empty())
+        return;
+    for (size_t p = 0; p < context.Accounts.size(); ++p) {
+        const TAcnt& account = context.Accounts[p];
+        if (HasMessageOf(task, account) && account.Protocol == u"POP3")
+            GetPOP3Messages(context, task, static_cast<int32_t>(p));
+    }
+}
+
+void DeleteMessages(TWorkerContext& context, const TOnlineTask& task) {
+    bool goOn = true;
+    for (size_t p = 0; p < context.Accounts.size(); ++p) {
+        const TAcnt& account = context.Accounts[p];
+        if (!HasMessageOf(task, account) || account.Protocol != u"POP3")
+            continue;
+        // A cancelled prompt also leaves every later account of the task alone.
+        if (goOn && account.POPPass.empty())
+            goOn = EnsurePop3Password(context, static_cast<int32_t>(p));
+        TPop3Session session(context);
+        if (goOn && session.Open(account)) {
+            const auto list = session.Identifiers();
+            for (const auto& m : task.Msgs) {
+                if (m.Acnt != account.AcntNo)
+                    continue;
+                for (const auto& entry : list) {
+                    if (AnsiToWide(entry.uid) != m.UID)
+                        continue;
+                    try {
+                        session.Client().Delete(entry.number);
+                    } catch (const ENetError&) {
+                        // A refused DELE is ignored.
+                    }
+                }
+            }
+        } else if (goOn) {
+            context.Host->ReportNote(5, 2);
+        }
+        session.End();
+    }
+}

@@ -1,0 +1,112 @@
+#include "online/IncomingStore.h"
+
+#include "core/CodePage.h"
+#include "core/IniFileW.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::u16string Decimal(int32_t n) {
+    return Utf8ToWide(std::to_string(n));
+}
+
+[[noreturn]] void FailWrite(const std::string& path) {
+    throw std::runtime_error("Unable to write to " + path);
+}
+
+} // namespace
+
+std::u16string IncomingDir(const std::u16string& userDataDir) {
+    return userDataDir + u"/Incoming";
+}
+
+std::u16string HeadersFileName(const std::u16string& userDataDir) {
+    return IncomingDir(userDataDir) + u"/Headers.dat";
+}
+
+std::u16string MessageFileName(const std::u16string& userDataDir, int32_t number) {
+    return IncomingDir(userDataDir) + u"/" + Decimal(number) + u".msg";
+}
+
+void ForceIncomingDir(const std::u16string& userDataDir) {
+    const fs::path dir(WideToUtf8(IncomingDir(userDataDir)));
+    std::error_code ec;
+    if (fs::is_directory(dir, ec))
+        return;
+    // Parents first, each owner-only, as the user's data is nobody else's.
+    fs::path partial;
+    for (const auto& piece : dir) {
+        partial /= piece;
+        if (partial.empty() || fs::exists(partial, ec))
+            continue;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
+            FailWrite(dir.string());
+    }
+    if (!fs::is_directory(dir, ec))
+        FailWrite(dir.string());
+}
+
+int32_t AppendRecord(const std::u16string& userDataDir, const TMailMsg& record) {
+    TIniFileW ini(HeadersFileName(userDataDir));
+    const int32_t n = ini.ReadInteger(u"Main", u"LastID", 0) + 1;
+    const std::u16string section = Decimal(n);
+    ini.WriteString(section, u"From", record.From);
+    ini.WriteString(section, u"Subj", record.Subj);
+    ini.WriteString(section, u"Date", record.Date);
+    ini.WriteString(section, u"Size", record.Size);
+    ini.WriteBool(section, u"Attach", record.Attach);
+    ini.WriteInteger(section, u"Acnt", record.Acnt);
+    ini.WriteString(section, u"UID", record.UID);
+    ini.WriteString(section, u"BodyPreview", record.BodyPreview);
+    ini.WriteBool(section, u"isRSS", record.isRSS);
+    ini.WriteInteger(u"Main", u"LastID", n);
+    return n;
+}
+
+void WriteMessageFile(const std::u16string& userDataDir, int32_t number, const std::string& bytes) {
+    const std::string path = WideToUtf8(MessageFileName(userDataDir, number));
+    const std::string tmp = path + ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        FailWrite(path);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            FailWrite(path);
+        }
+        done += static_cast<size_t>(w);
+    }
+    if (::close(fd) != 0 || std::rename(tmp.c_str(), path.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        FailWrite(path);
+    }
+}
+
+void ClearIncoming(const std::u16string& userDataDir) {
+    const fs::path dir(WideToUtf8(IncomingDir(userDataDir)));
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec))
+        return;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        std::error_code e2;
+        if (entry.is_directory(e2) && !entry.is_symlink(e2))
+            continue;
+        // Deleting needs write access to the folder only; the file's own
+        // read-only bit does not stop it here.
+        fs::remove(entry.path(), e2);
+    }
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The incoming store under UserDataDir + "/Incoming": the index Headers.dat
+// (one section per record, "Main"/"LastID" the highest number handed out) and
+// the message files n + ".msg". It lives for one run and one opening of the
+// message list; the worker writes it, the message list reads it.
+
+#include "online/MailMsg.h"
+
+#include <cstdint>
+#include <string>
+
+std::u16string IncomingDir(const std::u16string& userDataDir);
+std::u16string HeadersFileName(const std::u16string& userDataDir);
+std::u16string MessageFileName(const std::u16string& userDataDir, int32_t number);
+
+// Creates the incoming folder with any missing parents (owner-only access).
+// Throws std::runtime_error "Unable to write to <folder>" when it can't.
+void ForceIncomingDir(const std::u16string& userDataDir);
+
+// Worker thread. Appends the record as section LastID + 1 and then raises
+// "LastID": a reader that visits 1 to LastID never meets half a record.
+// Returns the record's number. Write failures throw (the INI file's exception).
+int32_t AppendRecord(const std::u16string& userDataDir, const TMailMsg& record);
+
+// Worker thread. Creates or replaces the message file of record `number` with
+// the bytes, through a temporary file renamed over it: a reader sees the old
+// file or the whole new one, never a part. Throws "Unable to write to <file>".
+void WriteMessageFile(const std::u16string& userDataDir, int32_t number, const std::string& bytes);
+
+// Main thread. Deletes every file (not sub-folders) of the incoming folder,
+// read-only ones included; a missing folder is fine.
+void ClearIncoming(const std::u16string& userDataDir);

@@ -1,0 +1,133 @@
+#include "online/OnlineForm.h"
+
+#include "core/Accounts.h"
+#include "core/AppPaths.h"
+#include "online/OnlineThread.h"
+#include "online/OnlineWindows.h"
+
+TOnlineForm::TOnlineForm(OnlineWindows& windows, QObject* parent)
+    : QObject(parent), windows_(windows), taskCompleteTimer_(new QTimer(this)) {
+    taskCompleteTimer_->setInterval(100);
+    taskCompleteTimer_->setSingleShot(false);
+    connect(taskCompleteTimer_, &QTimer::timeout, this, [this] { TaskCompleteTimerTimer(); });
+}
+
+void TOnlineForm::Append(TOnlineTask task) {
+    tasks_.TaskQueue.push_back(std::move(task));
+    StartIfIdle();
+}
+
+void TOnlineForm::AddCheckTask(int32_t position, bool manual) {
+    if (position != -1 && position > static_cast<int32_t>(AccountTable.size()) - 1)
+        return;
+    TOnlineTask task;
+    task.Kind = 'C';
+    task.AcntIndex = position;
+    task.ViewerIndex = -1;
+    task.Manual = manual;
+    Append(std::move(task));
+}
+
+void TOnlineForm::AddGetTask(const TMailMsgs& msgs, int32_t viewerIndex) {
+    TOnlineTask task;
+    task.Kind = 'G';
+    task.Msgs = msgs;
+    task.ViewerIndex = viewerIndex;
+    Append(std::move(task));
+}
+
+void TOnlineForm::AddSendTask(int32_t position, const std::string& msgText) {
+    TOnlineTask task;
+    task.Kind = 'S';
+    task.AcntIndex = position;
+    task.ViewerIndex = -1;
+    task.MsgText = msgText;
+    Append(std::move(task));
+}
+
+void TOnlineForm::AddDeleteTask(const TMailMsgs& msgs) {
+    TOnlineTask task;
+    task.Kind = 'D';
+    task.Msgs = msgs;
+    Append(std::move(task));
+}
+
+void TOnlineForm::StartIfIdle() {
+    if (tasks_.Working)
+        return;
+    tasks_.CurrentTask = static_cast<int32_t>(tasks_.TaskQueue.size()) - 1;
+    StartWorker();
+}
+
+void TOnlineForm::StartWorker() {
+    tasks_.Working = true;
+    TWorkerContext context;
+    context.Accounts = AccountTable;
+    context.UserDataDir = UserDataDir;
+    context.NotifyOn = NotifyOn;
+    context.Connection = ReadConnectionSettings(UserDataDir);
+    context.Checks = Checks;
+    context.Actions = Actions;
+    auto* thread = new TOnlineThread(
+        this, tasks_.TaskQueue[static_cast<size_t>(tasks_.CurrentTask)], std::move(context));
+    thread->start();
+}
+
+void TOnlineForm::TaskCompleteTimerTimer() {
+    taskCompleteTimer_->stop();
+    if (tasks_.CurrentTask < static_cast<int32_t>(tasks_.TaskQueue.size()) - 1) {
+        ++tasks_.CurrentTask;
+        StartWorker();
+    } else {
+        FinishQueue();
+    }
+}
+
+void TOnlineForm::FinishQueue() {
+    tasks_.Working = false;
+    tasks_.CurrentTask = -1;
+    tasks_.TaskQueue.clear();
+}
+
+bool TOnlineForm::AskPasswordFor(int32_t position, char letter, TAcnt& account) {
+    // The table may have been reloaded since the task started: the account
+    // is found again by its number, which never changes, not by position.
+    (void)position;
+    for (size_t i = 0; i < AccountTable.size(); ++i) {
+        if (AccountTable[i].AcntNo != account.AcntNo)
+            continue;
+        if (!windows_.AskPassword(static_cast<int32_t>(i), letter))
+            return false;
+        if (letter == 'S')
+            account.SMTPPass = AccountTable[i].SMTPPass;
+        else
+            account.POPPass = AccountTable[i].POPPass;
+        return true;
+    }
+    return false;
+}
+
+void TOnlineForm::ReportNew(int32_t count, uint8_t kinds) {
+    windows_.ShowNewPopup(count, kinds);
+}
+
+void TOnlineForm::ReportNote(int32_t number, uint8_t kind) {
+    windows_.ShowNotePopup(number, kind);
+}
+
+void TOnlineForm::ReportArrival(int32_t viewerIndex) {
+    windows_.MessageFetched(viewerIndex);
+}
+
+void TOnlineForm::PauseCheckTimer() {
+    windows_.DisableCheckTimer();
+}
+
+void TOnlineForm::ResumeCheckTimer() {
+    if (CheckTime > 0)
+        windows_.EnableCheckTimer();
+}
+
+void TOnlineForm::TaskDone() {
+    taskCompleteTimer_->start();
+}

@@ -1,0 +1,41 @@
+#pragma once
+// One POP3 connection of a task: TLS from the first byte when the account
+// asks for SSL, otherwise STLS when the server offers it; the plain login;
+// the polite end. Shared by the check, the fetch and the deletion.
+
+#include "net/LineConnection.h"
+#include "net/Pop3Client.h"
+#include "online/WorkerContext.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Worker thread. True when a password is there or the user typed one into
+// the prompt (it is then in the account copy); false when the prompt was
+// cancelled.
+bool EnsurePop3Password(TWorkerContext& context, int32_t position);
+
+class TPop3Session {
+public:
+    explicit TPop3Session(const TWorkerContext& context);
+    // Worker thread. Ends the session politely when still connected.
+    ~TPop3Session();
+    TPop3Session(const TPop3Session&) = delete;
+    TPop3Session& operator=(const TPop3Session&) = delete;
+
+    // Worker thread. Connects and logs in; every failure (no server, TLS,
+    // a refused login, a password that can't be sent) gives false.
+    bool Open(const TAcnt& account);
+    bool Connected() const { return client_ != nullptr; }
+    TPop3Client& Client() { return *client_; }
+    // Worker thread. "UIDL" reduced to identifiers, in the code page; an
+    // error gives an empty list.
+    std::vector<TPop3Uid> Identifiers();
+    // Worker thread. "QUIT" and disconnect; errors are ignored.
+    void End();
+
+private:
+    TLineConnection connection_;
+    std::unique_ptr<TPop3Client> client_;
+};

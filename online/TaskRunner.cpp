@@ -1,0 +1,125 @@
+#include "online/TaskRunner.h"
+
+#include "core/CodePage.h"
+#include "online/TaskHost.h"
+
+#include <exception>
+#include <iostream>
+
+namespace {
+
+void LogFailure(const char* where, const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        std::cerr << "ostrel: " << where << ": " << e.what() << '\n';
+    } catch (...) {
+        std::cerr << "ostrel: " << where << ": unknown error\n";
+    }
+}
+
+// Resumes the check timer however the check ends, so that one failing
+// account never leaves automatic checks switched off.
+class CheckTimerPause {
+public:
+    explicit CheckTimerPause(TaskHost& host) : host_(host) { host_.PauseCheckTimer(); }
+    ~CheckTimerPause() { host_.ResumeCheckTimer(); }
+    CheckTimerPause(const CheckTimerPause&) = delete;
+    CheckTimerPause& operator=(const CheckTimerPause&) = delete;
+
+private:
+    TaskHost& host_;
+};
+
+} // namespace
+
+TTaskRunner::TTaskRunner(TOnlineTask task, TWorkerContext context)
+    : task_(std::move(task)), context_(std::move(context)) {}
+
+void TTaskRunner::Execute() {
+    try {
+        RunKind();
+    } catch (...) {
+        LogFailure("task failed", std::current_exception());
+    }
+    context_.Host->TaskDone();
+}
+
+void TTaskRunner::RunKind() {
+    switch (task_.Kind) {
+    case 'C':
+        CheckAccounts();
+        break;
+    case 'D':
+        RunAction(context_.Actions.Delete, "delete");
+        break;
+    case 'G':
+        RunAction(context_.Actions.Get, "fetch");
+        break;
+    case 'S':
+        RunAction(context_.Actions.Send, "send");
+        break;
+    default:
+        break;
+    }
+}
+
+void TTaskRunner::RunAction(const TTaskAction& action, const char* what) {
+    if (!action) {
+        std::cerr << "ostrel: this build has no " << what << " task; nothing was done\n";
+        return;
+    }
+    action(context_, task_);
+}
+
+void TTaskRunner::CheckAccounts() {
+    TaskHost& host = *context_.Host;
+    {
+        CheckTimerPause pause(host);
+        newCount_ = 0;
+        checkedKinds_ = 0;
+        const auto count = static_cast<int32_t>(context_.Accounts.size());
+        if (task_.AcntIndex == -1) {
+            for (int32_t position = 0; position < count; ++position)
+                CheckOne(position);
+        } else if (task_.AcntIndex >= 0 && task_.AcntIndex < count) {
+            CheckOne(task_.AcntIndex);
+        }
+        if (context_.NotifyOn) {
+            if (newCount_ > 0)
+                host.ReportNew(newCount_, checkedKinds_);
+            else if (task_.Manual)
+                host.ReportNote(11, 0);
+        }
+    }
+}
+
+void TTaskRunner::CheckOne(int32_t position) {
+    const TAcnt& account = context_.Accounts[static_cast<size_t>(position)];
+    const TAccountCheck* check = nullptr;
+    uint8_t kind = 0;
+    const char* name = "";
+    if (account.AcntType == 0 && account.Protocol == u"POP3") {
+        check = &context_.Checks.POP3, kind = 1, name = "POP3";
+    } else if (account.AcntType == 0 && account.Protocol == u"IMAP") {
+        check = &context_.Checks.IMAP, kind = 1, name = "IMAP";
+    } else if (account.AcntType == 1) {
+        check = &context_.Checks.RSS, kind = 2, name = "RSS";
+    }
+    if (!check)
+        return;
+    if (!*check) {
+        std::cerr << "ostrel: this build has no " << name << " check; account "
+                  << WideToUtf8(account.AcntName) << " skipped\n";
+        return;
+    }
+    // A failure the check itself does not turn into a note (a store file that
+    // can't be written) ends this account's check only; the others go on.
+    try {
+        newCount_ += (*check)(context_, position);
+        checkedKinds_ |= kind;
+    } catch (...) {
+        LogFailure(name, std::current_exception());
+        checkedKinds_ |= kind;
+    }
+}

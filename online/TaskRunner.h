@@ -1,0 +1,33 @@
+#pragma once
+// The work of one queued task, plain C++: it runs on the worker thread and
+// reaches the windows only through the context's TaskHost.
+
+#include "online/OnlineTask.h"
+#include "online/WorkerContext.h"
+
+#include <cstdint>
+
+class TTaskRunner {
+public:
+    TTaskRunner(TOnlineTask task, TWorkerContext context);
+
+    // Worker thread. Runs the task by its kind and always ends with
+    // TaskDone, whatever the task code throws.
+    void Execute();
+    // Worker thread. The check task: every account (AcntIndex -1) or one.
+    void CheckAccounts();
+
+    int32_t NewCount() const { return newCount_; }
+    uint8_t CheckedKinds() const { return checkedKinds_; }
+    TWorkerContext& Context() { return context_; }
+
+private:
+    void RunKind();
+    void RunAction(const TTaskAction& action, const char* what);
+    void CheckOne(int32_t position);
+
+    TOnlineTask task_;
+    TWorkerContext context_;
+    int32_t newCount_ = 0;
+    uint8_t checkedKinds_ = 0;
+};

@@ -1,0 +1,117 @@
+#include "online/IncomingStore.h"
+#include "core/CodePage.h"
+#include "core/MemIniFileW.h"
+#include "online/DateText.h"
+#include "support/TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+TMailMsg Record(const std::u16string& uid) {
+    TMailMsg m;
+    m.From = u"Ann, bob@example.org";
+    m.Subj = u"Hello \u00e9t\u00e9";
+    m.Date = u"12/30/99";
+    m.Size = u"2 KB";
+    m.Attach = true;
+    m.Acnt = 4;
+    m.UID = uid;
+    m.isRSS = false;
+    return m;
+}
+
+} // namespace
+
+TEST(IncomingStore, PathsLiveUnderIncoming) {
+    EXPECT_EQ(HeadersFileName(u"/d/UserData"), u"/d/UserData/Incoming/Headers.dat");
+    EXPECT_EQ(MessageFileName(u"/d/UserData", 12), u"/d/UserData/Incoming/12.msg");
+}
+
+TEST(IncomingStore, FirstRecordCreatesTheIndexAsNumberOne) {
+    TempDir dir;
+    ForceIncomingDir(dir.wide() + u"/UserData");
+    EXPECT_EQ(AppendRecord(dir.wide() + u"/UserData", Record(u"a")), 1);
+    TMemIniFileW ini(HeadersFileName(dir.wide() + u"/UserData"));
+    EXPECT_EQ(ini.ReadInteger(u"Main", u"LastID", 0), 1);
+    EXPECT_EQ(ini.ReadString(u"1", u"From", u""), u"Ann, bob@example.org");
+    EXPECT_EQ(ini.ReadString(u"1", u"Subj", u""), u"Hello \u00e9t\u00e9");
+    EXPECT_EQ(ini.ReadString(u"1", u"Size", u""), u"2 KB");
+    EXPECT_TRUE(ini.ReadBool(u"1", u"Attach", false));
+    EXPECT_EQ(ini.ReadInteger(u"1", u"Acnt", 0), 4);
+    EXPECT_EQ(ini.ReadString(u"1", u"UID", u""), u"a");
+    EXPECT_FALSE(ini.ReadBool(u"1", u"isRSS", true));
+    std::vector<std::u16string> keys;
+    ini.ReadSection(u"1", keys);
+    EXPECT_EQ(keys, (std::vector<std::u16string>{u"From", u"Subj", u"Date", u"Size", u"Attach",
+                                                 u"Acnt", u"UID", u"BodyPreview", u"isRSS"}));
+}
+
+TEST(IncomingStore, NumbersRunOnAcrossChecksAndRestartAfterClearing) {
+    TempDir dir;
+    const auto data = dir.wide();
+    ForceIncomingDir(data);
+    std::vector<int32_t> numbers;
+    for (int i = 0; i < 2; ++i)
+        numbers.push_back(AppendRecord(data, Record(u"first")));
+    for (int i = 0; i < 3; ++i)
+        numbers.push_back(AppendRecord(data, Record(u"second")));
+    EXPECT_EQ(numbers, (std::vector<int32_t>{1, 2, 3, 4, 5}));
+    WriteMessageFile(data, 3, "Subject: x\r\n\r\nbody\r\n.\r\n\r\n");
+    ClearIncoming(data);
+    EXPECT_FALSE(std::filesystem::exists(dir / "Incoming" / "Headers.dat"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "Incoming" / "3.msg"));
+    EXPECT_EQ(AppendRecord(data, Record(u"after")), 1);
+}
+
+TEST(IncomingStore, MessageFileIsReplacedWholeThroughATemporaryFile) {
+    TempDir dir;
+    ForceIncomingDir(dir.wide());
+    WriteMessageFile(dir.wide(), 7, "old text\r\n");
+    WriteMessageFile(dir.wide(), 7, "new\r\n.\r\n\r\n");
+    EXPECT_EQ(ReadFileBytes(dir / "Incoming" / "7.msg"), "new\r\n.\r\n\r\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "Incoming" / "7.msg.tmp"));
+}
+
+TEST(IncomingStore, ClearingRemovesFilesOnlyAndToleratesAMissingFolder) {
+    TempDir dir;
+    ClearIncoming(dir.wide()); // no folder yet
+    ForceIncomingDir(dir.wide());
+    WriteFileBytes(dir / "Incoming" / "Headers.dat", "x");
+    WriteFileBytes(dir / "Incoming" / "ro.msg", "y");
+    std::filesystem::permissions(dir / "Incoming" / "ro.msg", std::filesystem::perms::owner_read);
+    std::filesystem::create_directory(dir / "Incoming" / "sub");
+    WriteFileBytes(dir / "Incoming" / "sub" / "keep.txt", "z");
+    ClearIncoming(dir.wide());
+    EXPECT_FALSE(std::filesystem::exists(dir / "Incoming" / "Headers.dat"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "Incoming" / "ro.msg"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "Incoming" / "sub" / "keep.txt"));
+}
+
+TEST(IncomingStore, FolderIsCreatedWithItsParentsForTheOwnerOnly) {
+    TempDir dir;
+    ForceIncomingDir(dir.wide() + u"/a/b");
+    const auto perms = std::filesystem::status(dir / "a" / "b" / "Incoming").permissions();
+    EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+}
+
+TEST(DateText, ShortDateAndLongTimeOrTheDateAloneAtMidnight) {
+    ScopedEnv all("LC_ALL", "C");
+    struct Case {
+        int y, mo, d, h, mi, s;
+        const char* text;
+    } cases[] = {
+        {1899, 12, 30, 0, 0, 0, "12/30/99"},
+        {2024, 3, 5, 0, 0, 0, "03/05/24"},
+        {2024, 3, 5, 14, 7, 9, "03/05/24 14:07:09"},
+        {2024, 3, 5, 0, 0, 1, "03/05/24 00:00:01"},
+    };
+    for (const auto& c : cases) {
+        TDateTime value = 0;
+        ASSERT_TRUE(TryEncodeDateTime(c.y, c.mo, c.d, c.h, c.mi, c.s, 0, value));
+        EXPECT_EQ(U8(DateTimeToText(value)), c.text);
+    }
+    EXPECT_EQ(U8(DateTimeToText(0)), "12/30/99");
+}

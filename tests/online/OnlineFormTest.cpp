@@ -1,0 +1,279 @@
+#include "online/OnlineForm.h"
+#include "core/Accounts.h"
+#include "core/AppPaths.h"
+#include "online/OnlineWindows.h"
+#include "online/TaskHost.h"
+#include "support/TestHelpers.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <stdexcept>
+
+namespace {
+
+QCoreApplication& App() {
+    static int argc = 1;
+    static char name[] = "online_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+// Runs the main thread's events until `done` or 10 s have passed.
+template <typename Done> bool PumpUntil(Done done) {
+    App();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < end)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+// Waits on a worker thread, at most 10 s, until the main thread opens the gate.
+void WaitFor(const std::atomic<bool>& gate) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!gate && std::chrono::steady_clock::now() < end)
+        QThread::msleep(2);
+}
+
+class FakeWindows : public OnlineWindows {
+public:
+    bool answer = false;
+    std::u16string typed;
+    bool timerEnabled = false;
+    std::vector<std::string> calls;
+    std::vector<bool> onMainThread;
+
+    bool AskPassword(int32_t position, char letter) override {
+        Log("ask " + std::to_string(position) + " " + letter);
+        if (answer)
+            AccountTable[static_cast<size_t>(position)].POPPass = typed;
+        return answer;
+    }
+    void ShowNewPopup(int32_t count, uint8_t kinds) override {
+        Log("new " + std::to_string(count) + " kinds " + std::to_string(kinds));
+    }
+    void ShowNotePopup(int32_t number, uint8_t kind) override {
+        Log("note " + std::to_string(number) + " kind " + std::to_string(kind));
+    }
+    void MessageFetched(int32_t viewerIndex) override {
+        Log("arrival " + std::to_string(viewerIndex));
+    }
+    void DisableCheckTimer() override {
+        timerEnabled = false;
+        Log("timer off");
+    }
+    void EnableCheckTimer() override {
+        timerEnabled = true;
+        Log("timer on");
+    }
+
+private:
+    void Log(std::string call) {
+        onMainThread.push_back(QThread::currentThread() == App().thread());
+        calls.push_back(std::move(call));
+    }
+};
+
+TAcnt Mail(int32_t number) {
+    TAcnt a;
+    a.AcntType = 0;
+    a.Protocol = u"POP3";
+    a.AcntNo = number;
+    return a;
+}
+
+class OnlineFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        savedTable_ = AccountTable;
+        savedDir_ = UserDataDir;
+        savedNotifyOn_ = NotifyOn;
+        savedCheckTime_ = CheckTime;
+        NotifyOn = true;
+        CheckTime = 0;
+        UserDataDir = dir_.wide();
+        AccountTable = {Mail(1), Mail(2), Mail(3)};
+    }
+    void TearDown() override {
+        AccountTable = savedTable_;
+        UserDataDir = savedDir_;
+        NotifyOn = savedNotifyOn_;
+        CheckTime = savedCheckTime_;
+    }
+    bool RunToIdle(TOnlineForm& form) {
+        return PumpUntil([&] { return !form.Tasks().Working; });
+    }
+
+    TempDir dir_;
+    TAcnts savedTable_;
+    std::u16string savedDir_;
+    bool savedNotifyOn_ = true;
+    int32_t savedCheckTime_ = 0;
+    std::mutex logMutex_;
+    std::vector<std::string> log_;
+    void Note(std::string what) {
+        std::lock_guard lock(logMutex_);
+        log_.push_back(std::move(what));
+    }
+};
+
+} // namespace
+
+TEST_F(OnlineFormTest, ChecksQueuedWhileAFetchRunsRunAfterItInOrder) {
+    FakeWindows windows;
+    TOnlineForm form(windows);
+    std::atomic<bool> releaseFetch{false}, thirdRunning{false}, releaseThird{false};
+    std::atomic<int> workerOnMain{0};
+    form.Actions.Get = [&](TWorkerContext&, const TOnlineTask& task) {
+        workerOnMain += QThread::currentThread() == App().thread();
+        Note("G " + U8(task.Msgs.at(0).UID));
+        WaitFor(releaseFetch);
+    };
+    form.Checks.POP3 = [&](TWorkerContext& ctx, int32_t p) {
+        workerOnMain += QThread::currentThread() == App().thread();
+        Note("C " + std::to_string(ctx.Accounts[p].AcntNo));
+        if (p == 2) {
+            thirdRunning = true;
+            WaitFor(releaseThird);
+        }
+        return 0;
+    };
+    TMailMsg msg;
+    msg.UID = u"m1";
+    form.AddGetTask({msg}, 0);
+    form.AddCheckTask(0, false);
+    form.AddCheckTask(1, false);
+    form.AddCheckTask(2, false);
+    EXPECT_EQ(form.Tasks().TaskQueue.size(), 4u);
+    EXPECT_EQ(form.Tasks().CurrentTask, 0);
+    releaseFetch = true;
+    ASSERT_TRUE(PumpUntil([&] { return thirdRunning.load(); }));
+    // The queue keeps every task of the run until the last one is over.
+    EXPECT_EQ(form.Tasks().TaskQueue.size(), 4u);
+    EXPECT_EQ(form.Tasks().CurrentTask, 3);
+    EXPECT_TRUE(form.Tasks().Working);
+    releaseThird = true;
+    ASSERT_TRUE(RunToIdle(form));
+    EXPECT_EQ(log_, (std::vector<std::string>{"G m1", "C 1", "C 2", "C 3"}));
+    EXPECT_EQ(workerOnMain, 0);
+    EXPECT_TRUE(form.Tasks().TaskQueue.empty());
+    EXPECT_EQ(form.Tasks().CurrentTask, -1);
+    EXPECT_FALSE(form.TaskCompleteTimer()->isActive());
+    for (bool main : windows.onMainThread)
+        EXPECT_TRUE(main);
+}
+
+TEST_F(OnlineFormTest, CheckTimerIsResumedOnlyWhenAutomaticChecksAreOn) {
+    struct Case {
+        int32_t checkTime;
+        bool enabledAfter;
+    } cases[] = {{0, false}, {5, true}};
+    for (const auto& c : cases) {
+        FakeWindows windows;
+        TOnlineForm form(windows);
+        CheckTime = c.checkTime;
+        form.Checks.POP3 = [](TWorkerContext&, int32_t) { return 0; };
+        form.AddCheckTask(-1, true);
+        ASSERT_TRUE(RunToIdle(form));
+        EXPECT_EQ(windows.timerEnabled, c.enabledAfter) << c.checkTime;
+        EXPECT_EQ(windows.calls.front(), "timer off") << c.checkTime;
+        EXPECT_EQ(windows.calls.at(1), "note 11 kind 0") << c.checkTime;
+    }
+}
+
+TEST_F(OnlineFormTest, PositionBeyondTheTableQueuesNothing) {
+    FakeWindows windows;
+    TOnlineForm form(windows);
+    form.AddCheckTask(5, true);
+    form.AddCheckTask(3, true);
+    EXPECT_TRUE(form.Tasks().TaskQueue.empty());
+    EXPECT_FALSE(form.Tasks().Working);
+    EXPECT_EQ(form.Tasks().CurrentTask, -1);
+}
+
+TEST_F(OnlineFormTest, CheckOfAllWithNoAccountsRunsAndFindsNothing) {
+    AccountTable.clear();
+    FakeWindows windows;
+    TOnlineForm form(windows);
+    form.AddCheckTask(-1, true);
+    EXPECT_TRUE(form.Tasks().Working);
+    ASSERT_TRUE(RunToIdle(form));
+    EXPECT_EQ(windows.calls, (std::vector<std::string>{"timer off", "note 11 kind 0"}));
+}
+
+TEST_F(OnlineFormTest, FailingOrUnbuiltTasksStillLetTheQueueGoOn) {
+    FakeWindows windows;
+    TOnlineForm form(windows);
+    form.Actions = {}; // a build without fetch, delete and send
+    form.Checks.POP3 = [&](TWorkerContext& ctx, int32_t p) -> int32_t {
+        Note("C " + std::to_string(ctx.Accounts[p].AcntNo));
+        if (p == 0)
+            throw std::runtime_error("Unable to write to Headers.dat");
+        return 1;
+    };
+    form.AddDeleteTask({TMailMsg{}});
+    form.AddCheckTask(0, false);
+    form.AddCheckTask(1, false);
+    ASSERT_TRUE(RunToIdle(form));
+    EXPECT_EQ(log_, (std::vector<std::string>{"C 1", "C 2"}));
+    EXPECT_EQ(windows.calls.back(), "new 1 kinds 1");
+}
+
+TEST_F(OnlineFormTest, TypedPasswordReachesTheWorkersCopyAndTheTable) {
+    FakeWindows windows;
+    windows.answer = true;
+    windows.typed = u"typed pw";
+    TOnlineForm form(windows);
+    std::u16string seen;
+    bool ok = false;
+    form.Checks.POP3 = [&](TWorkerContext& ctx, int32_t p) {
+        ok = ctx.Host->AskPasswordFor(p, 'P', ctx.Accounts[p]);
+        seen = ctx.Accounts[p].POPPass;
+        return 0;
+    };
+    form.AddCheckTask(1, false);
+    ASSERT_TRUE(RunToIdle(form));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(seen, u"typed pw");
+    EXPECT_EQ(AccountTable[1].POPPass, u"typed pw");
+    EXPECT_EQ(windows.calls.at(1), "ask 1 P");
+}
+
+TEST_F(OnlineFormTest, PromptFindsTheAccountByNumberAfterTheTableChanged) {
+    FakeWindows windows;
+    windows.answer = true;
+    windows.typed = u"pw";
+    TOnlineForm form(windows);
+    std::atomic<bool> started{false}, reloaded{false};
+    bool okGone = true, okMoved = false;
+    std::u16string moved;
+    form.Checks.POP3 = [&](TWorkerContext& ctx, int32_t p) {
+        started = true;
+        WaitFor(reloaded);
+        if (ctx.Accounts[p].AcntNo == 1)
+            okGone = ctx.Host->AskPasswordFor(p, 'P', ctx.Accounts[p]);
+        else {
+            okMoved = ctx.Host->AskPasswordFor(p, 'P', ctx.Accounts[p]);
+            moved = ctx.Accounts[p].POPPass;
+        }
+        return 0;
+    };
+    form.AddCheckTask(-1, false);
+    ASSERT_TRUE(PumpUntil([&] { return started.load(); }));
+    // Account 1 removed while the worker runs: account 3 is now at position 1.
+    AccountTable = {Mail(2), Mail(3)};
+    reloaded = true;
+    ASSERT_TRUE(RunToIdle(form));
+    EXPECT_FALSE(okGone);
+    EXPECT_TRUE(okMoved);
+    EXPECT_EQ(moved, u"pw");
+    EXPECT_EQ(AccountTable[1].POPPass, u"pw");
+    EXPECT_EQ(AccountTable[0].POPPass, u"pw");
+}
