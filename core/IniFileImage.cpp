@@ -131,6 +131,11 @@ std::u16string_view IniFileImage::Raw(const Line& l) const {
     return std::u16string_view(text_).substr(l.Start, l.End - l.Start);
 }
 
+std::u16string_view IniFileImage::TargetRaw(const Edit& e) const {
+    return e.ChangesLine() ? Raw(sections_.at(e.TargetSection).Lines.at(e.TargetLine))
+                           : std::u16string_view();
+}
+
 IniFileImage::Edit IniFileImage::PlanWrite(std::u16string_view section, std::u16string_view key,
                                            std::u16string_view value) const {
     std::u16string line(key);
@@ -143,7 +148,8 @@ IniFileImage::Edit IniFileImage::PlanWrite(std::u16string_view section, std::u16
             e.Start = l->Start;
             e.End = l->End;
             e.Replacement = std::move(line);
-            e.Target = l;
+            e.TargetSection = static_cast<std::size_t>(s - sections_.data());
+            e.TargetLine = static_cast<std::size_t>(l - s->Lines.data());
             return e;
         }
         // A new key goes right behind the section's last line.
@@ -219,7 +225,9 @@ void IniFileImage::Apply(const Edit& e) {
             return;
         }
     }
-    if (e.Target && IsSameLength(e) && e.Start == e.Target->Start && e.End == e.Target->End) {
+    Line* target =
+        e.ChangesLine() ? &sections_.at(e.TargetSection).Lines.at(e.TargetLine) : nullptr;
+    if (target && IsSameLength(e) && e.Start == target->Start && e.End == target->End) {
         bool plain = true;
         for (char16_t c : r)
             if (IsIniLineBreak(c) || c == 0)
@@ -227,7 +235,7 @@ void IniFileImage::Apply(const Edit& e) {
         std::u16string_view t = TrimIni(r);
         if (plain && !t.empty() && t.front() != u';' && !(t.front() == u'[' && t.back() == u']')) {
             std::size_t eq = t.find(u'=');
-            auto* l = const_cast<Line*>(e.Target);
+            Line* l = target;
             std::u16string oldName = FoldName(Name(*l));
             text_.replace(e.Start, r.size(), r);
             std::size_t b = static_cast<std::size_t>(t.data() - r.data()) + e.Start;

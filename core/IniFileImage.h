@@ -33,7 +33,9 @@ public:
         std::size_t Start = 0, End = 0;
         std::u16string Replacement;
         // The line being replaced, for a change of a value.
-        const Line* Target = nullptr;
+        static constexpr std::size_t None = static_cast<std::size_t>(-1);
+        std::size_t TargetSection = None, TargetLine = None;
+        bool ChangesLine() const { return TargetLine != None; }
     };
 
     void Load(std::string_view bytes);
@@ -54,6 +56,8 @@ public:
     std::u16string_view Name(const Line& l) const;
     std::u16string_view Value(const Line& l) const;
     std::u16string_view Raw(const Line& l) const;
+    // The untrimmed text of the line an edit replaces.
+    std::u16string_view TargetRaw(const Edit& e) const;
 
     // The splice each change needs. PlanErase and PlanDelete return false when
     // there is nothing to remove.

@@ -166,8 +166,8 @@ void TIniFileW::WriteString(const std::u16string& section, const std::u16string&
     Change(FileName(), [&](const IniFileImage& image, IniFileImage::Edit& edit) {
         edit = image.PlanWrite(section, key, value);
         // The same line again: the file already says it.
-        return !(edit.Target && image.MatchesUtf16LeFile() &&
-                 image.Raw(*edit.Target) == edit.Replacement);
+        return !(edit.ChangesLine() && image.MatchesUtf16LeFile() &&
+                 image.TargetRaw(edit) == edit.Replacement);
     });
 }
 

@@ -394,3 +394,37 @@ TEST(IniFileW, SomethingOtherThanAFileGivesDefaultsAndRefusesWrites) {
         EXPECT_EQ(mem.ReadString(u"S", u"k", u"def"), u"def") << path;
     }
 }
+
+TEST(IniFileW, NewLinesFitTheFileAsItIs) {
+    TempDir dir;
+    auto path = dir / "f.ini";
+    struct Case {
+        const char* name;
+        std::u16string before;
+        std::u16string section, key;
+        std::u16string after;
+    } cases[] = {
+        {"mark only", u"", u"S", u"k", u"[S]\r\nk=v\r\n"},
+        {"no line end at the end", u"[S]\r\na=1", u"S", u"k", u"[S]\r\na=1\r\nk=v\r\n"},
+        {"header without line end", u"[S]", u"S", u"k", u"[S]\r\nk=v\r\n"},
+        {"new section after unended line", u"[S]\r\na=1", u"T", u"k",
+         u"[S]\r\na=1\r\n\r\n[T]\r\nk=v\r\n"},
+        {"new section after an empty line", u"[S]\r\na=1\r\n\r\n", u"T", u"k",
+         u"[S]\r\na=1\r\n\r\n[T]\r\nk=v\r\n"},
+        {"LF file keeps its lines", u"[S]\na=1\n", u"S", u"k", u"[S]\na=1\nk=v\r\n"},
+        {"key after the last line, before blank lines", u"[S]\r\na=1\r\n\r\n\r\n[T]\r\n", u"S",
+         u"k", u"[S]\r\na=1\r\nk=v\r\n\r\n\r\n[T]\r\n"},
+        {"comment before the first section", u"; only a note", u"S", u"k",
+         u"; only a note\r\n\r\n[S]\r\nk=v\r\n"},
+        {"empty section gets its first key", u"[E]\r\n\r\n[S]\r\na=1\r\n", u"e", u"k",
+         u"[E]\r\nk=v\r\n\r\n[S]\r\na=1\r\n"},
+        {"U+2028 line end", u"[S]\u2028a=1\u2028", u"S", u"k", u"[S]\u2028a=1\u2028k=v\r\n"},
+    };
+    for (const auto& c : cases) {
+        WriteFileBytes(path, Le(c.before));
+        TIniFileW ini(Utf8ToWide(path.string()));
+        ini.WriteString(c.section, c.key, u"v");
+        EXPECT_EQ(ReadFileBytes(path), Le(c.after)) << c.name;
+        EXPECT_EQ(ini.ReadString(c.section, c.key, u""), u"v") << c.name;
+    }
+}
