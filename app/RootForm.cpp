@@ -80,6 +80,8 @@ TRootForm::TRootForm() {
 
 TRootForm::~TRootForm() {
     SetAccountMenuHook(nullptr);
+    for (const QPointer<TNotifyForm>& popup : popups_)
+        delete popup.data();
     delete TrayPopup;
     ClearTempFolder();
 }
@@ -233,12 +235,18 @@ bool TRootForm::AskPassword(int32_t, char) {
     return false;
 }
 
+void TRootForm::KeepPopup(TNotifyForm* popup) {
+    popups_.removeAll(nullptr);
+    if (popup)
+        popups_.append(popup);
+}
+
 void TRootForm::ShowNewPopup(int32_t count, uint8_t kinds) {
-    TNotifyForm::ShowNewPopup(nullptr, this, count, kinds);
+    KeepPopup(TNotifyForm::ShowNewPopup(nullptr, this, count, kinds));
 }
 
 void TRootForm::ShowNotePopup(int32_t number, uint8_t kind) {
-    TNotifyForm::ShowNotePopup(nullptr, this, number, kind);
+    KeepPopup(TNotifyForm::ShowNotePopup(nullptr, this, number, kind));
 }
 
 void TRootForm::MessageFetched(int32_t) {

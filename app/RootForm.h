@@ -101,6 +101,7 @@ public:
 
 private:
     void SetTrayIcon(int which);
+    void KeepPopup(TNotifyForm* popup);
     void ReadCaptions();
 
     TOnlineForm* online_ = nullptr;
@@ -108,6 +109,8 @@ private:
     TAdvertForm* advert_ = nullptr;
     TFeedbackForm* feedback_ = nullptr;
     bool closing_ = false;
+    // The popups still open: the root owns them and frees them at exit.
+    QList<QPointer<TNotifyForm>> popups_;
 };
 
 // Removes UserDataDir/Temp with everything in it.

@@ -65,8 +65,6 @@ int main(int argc, char** argv) {
     auto root = std::make_unique<TRootForm>();
     CreateDialogs();
     auto online = std::make_unique<TOnlineForm>(*root);
-    online->NotifyOn = NotifyOn;
-    online->CheckTime = CheckTime;
     auto about = std::make_unique<TAboutForm>();
     auto advert = std::make_unique<TAdvertForm>();
     auto feedback = std::make_unique<TFeedbackForm>();

@@ -2,6 +2,7 @@
 #include "app/InstanceGuard.h"
 #include "core/Accounts.h"
 #include "core/AppPaths.h"
+#include "core/CodePage.h"
 #include "core/IniFileW.h"
 #include "core/LanguageFile.h"
 #include "online/OnlineForm.h"
@@ -9,9 +10,9 @@
 #include "ui/ConfirmationForm.h"
 #include "ui/Dialogs.h"
 
+#include "support/QtTestSupport.h"
 #include <QAction>
 #include <QMenu>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 #include <memory>
@@ -63,8 +64,6 @@ struct Shell {
         root = std::make_unique<TRootForm>();
         CreateDialogs();
         online = std::make_unique<TOnlineForm>(*root);
-        online->NotifyOn = NotifyOn;
-        online->CheckTime = CheckTime;
         root->SetWindows(online.get(), nullptr, nullptr, nullptr);
     }
     ~Shell() {
@@ -80,7 +79,7 @@ struct Shell {
 class RootFormTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QTest::failOnWarning(QRegularExpression(".*")); }
+    void init() { FailOnUnexpectedWarnings(); }
 
     void menuCaptionsAndAccountItems() {
         ProgramFolder folder(3, 0);

@@ -9,8 +9,8 @@
 #include "ui/MyButton.h"
 #include "ui/Placement.h"
 
+#include "support/QtTestSupport.h"
 #include <QLabel>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QtTest>
 
@@ -36,8 +36,8 @@ class DialogsTest : public QObject {
     TempDir dir;
 
 private slots:
+    void init() { FailOnUnexpectedWarnings(); }
     void initTestCase() {
-        QTest::failOnWarning(QRegularExpression(".*"));
         WriteFileBytes(
             dir / "language.ini",
             "\xEF\xBB\xBF[Buttons]\r\nYes=Yes\r\nNo=No\r\nOK=OK\r\n"

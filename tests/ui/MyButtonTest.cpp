@@ -1,13 +1,13 @@
 #include "ui/MyButton.h"
 #include "ui/SkinPictures.h"
 
-#include <QRegularExpression>
+#include "support/QtTestSupport.h"
 #include <QtTest>
 
 class MyButtonTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QTest::failOnWarning(QRegularExpression(".*")); }
+    void init() { FailOnUnexpectedWarnings(); }
 
     void pressMoveOutReleaseGivesNoClick() {
         TMyButton b;

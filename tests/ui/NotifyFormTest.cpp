@@ -4,9 +4,9 @@
 #include "ui/Placement.h"
 #include "ui/SkinPictures.h"
 
+#include "support/QtTestSupport.h"
 #include <QLabel>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -25,8 +25,8 @@ class NotifyFormTest : public QObject {
     TempDir dir;
 
 private slots:
+    void init() { FailOnUnexpectedWarnings(); }
     void initTestCase() {
-        QTest::failOnWarning(QRegularExpression(".*"));
         WriteFileBytes(dir / "language.ini",
                        "\xEF\xBB\xBF[Notify]\r\nTitle=New mail\r\nNewTxt1=You have\r\n"
                        "NewTxt2=new message(s)\r\n[Dialogs]\r\n5Capt=Connection\r\n"

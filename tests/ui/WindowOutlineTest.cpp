@@ -1,6 +1,6 @@
 #include "ui/WindowOutline.h"
 
-#include <QRegularExpression>
+#include "support/QtTestSupport.h"
 #include <QtTest>
 
 namespace {
@@ -23,7 +23,7 @@ bool Cut(int x, int y, int W, int H, int c) {
 class WindowOutlineTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QTest::failOnWarning(QRegularExpression(".*")); }
+    void init() { FailOnUnexpectedWarnings(); }
 
     void knownPixelsOfTheDialogOutline() {
         QRegion r = WindowOutlineRegion(256, 152, 7);
