@@ -3,6 +3,7 @@
 // shows as an empty caption, and nothing else would notice.
 
 #include "core/CodePage.h"
+#include "core/MemIniFileW.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -59,51 +62,6 @@ std::vector<ListedKey> LoadKeyList() {
     return keys;
 }
 
-// The language file as the program's INI reader sees it: lines trimmed of
-// characters up to U+0020, ";" comments and empty lines dropped, a "[...]"
-// line starting a section, "name=value" split at the first "=".
-struct IniSection {
-    std::u16string name;
-    std::vector<std::pair<std::u16string, std::u16string>> entries;
-    std::vector<std::u16string> bareLines;
-};
-
-std::u16string TrimWide(const std::u16string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && s[b] <= 32)
-        ++b;
-    while (e > b && s[e - 1] <= 32)
-        --e;
-    return s.substr(b, e - b);
-}
-
-std::vector<IniSection> ParseIni(const std::u16string& text) {
-    std::vector<IniSection> sections;
-    std::size_t pos = 0;
-    while (pos <= text.size()) {
-        auto end = text.find_first_of(u"\r\n", pos);
-        if (end == std::u16string::npos)
-            end = text.size();
-        const std::u16string line = TrimWide(text.substr(pos, end - pos));
-        pos = end + (text.compare(end, 2, u"\r\n") == 0 ? 2 : 1);
-        if (line.empty() || line[0] == u';')
-            continue;
-        if (line.front() == u'[' && line.back() == u']') {
-            sections.push_back({TrimWide(line.substr(1, line.size() - 2)), {}, {}});
-            continue;
-        }
-        if (sections.empty())
-            continue;
-        const auto eq = line.find(u'=');
-        if (eq == std::u16string::npos)
-            sections.back().bareLines.push_back(line);
-        else
-            sections.back().entries.emplace_back(TrimWide(line.substr(0, eq)),
-                                                 TrimWide(line.substr(eq + 1)));
-    }
-    return sections;
-}
-
 std::string FileBytes() {
     return ReadFileBytes(SourcePath("data/language.ini"));
 }
@@ -117,37 +75,40 @@ std::u16string DecodeUtf16Le(const std::string& bytes) {
     return text;
 }
 
+// The file is read through the program's own INI reader, so the test sees
+// exactly what the windows will see.
 class LanguageFileData : public ::testing::Test {
 protected:
     void SetUp() override {
         keys_ = LoadKeyList();
         ASSERT_FALSE(keys_.empty()) << "tests/core/language_keys.txt not found or empty";
-        const std::string bytes = FileBytes();
-        ASSERT_GE(bytes.size(), 2u) << "data/language.ini not found or empty";
-        sections_ = ParseIni(DecodeUtf16Le(bytes));
-        // Of two sections or two keys with the same name the program reads
-        // the later one only.
-        std::map<std::u16string, const IniSection*> lastSection;
-        for (const auto& s : sections_)
-            lastSection[Fold(s.name)] = &s;
-        for (const auto& [name, s] : lastSection)
-            for (const auto& [k, v] : s->entries)
-                values_[{name, Fold(k)}] = v;
+        ASSERT_GE(FileBytes().size(), 2u) << "data/language.ini not found or empty";
+        ini_ = std::make_unique<TMemIniFileW>(SourcePath("data/language.ini").u16string());
+        ini_->ReadSections(sectionNames_);
     }
 
-    const std::u16string* Find(const std::string& section, const std::string& key) const {
-        const auto it = values_.find({Fold(Utf8ToWide(section)), Fold(Utf8ToWide(key))});
-        return it == values_.end() ? nullptr : &it->second;
+    // Null when the key is missing (an empty value gives an empty text).
+    std::optional<std::u16string> Find(const std::string& section, const std::string& key) const {
+        static const std::u16string missing = u"\uFFFF missing \uFFFF";
+        std::u16string v = ini_->ReadString(Utf8ToWide(section), Utf8ToWide(key), missing);
+        if (v == missing)
+            return std::nullopt;
+        return v;
     }
 
     std::u16string Text(const std::string& section, const std::string& key) const {
-        const auto* v = Find(section, key);
-        return v ? *v : std::u16string();
+        return Find(section, key).value_or(u"");
+    }
+
+    std::vector<std::u16string> KeysOf(const std::u16string& section) const {
+        std::vector<std::u16string> names;
+        ini_->ReadSection(section, names);
+        return names;
     }
 
     std::vector<ListedKey> keys_;
-    std::vector<IniSection> sections_;
-    std::map<std::pair<std::u16string, std::u16string>, std::u16string> values_;
+    std::unique_ptr<TMemIniFileW> ini_;
+    std::vector<std::u16string> sectionNames_;
 };
 
 TEST_F(LanguageFileData, IsUtf16LeWithByteOrderMarkAndCrLfLineEnds) {
@@ -205,7 +166,7 @@ TEST_F(LanguageFileData, KeyListNamesEveryKeyOnce) {
 
 TEST_F(LanguageFileData, EveryKeyTheProgramReadsHasText) {
     for (const auto& k : keys_) {
-        const auto* v = Find(k.section, k.key);
+        const auto v = Find(k.section, k.key);
         if (!v)
             ADD_FAILURE() << "[" << k.section << "] " << k.key << " is missing";
         else
@@ -220,37 +181,51 @@ TEST_F(LanguageFileData, HoldsNoKeyTheProgramDoesNotRead) {
         listed.emplace(Fold(Utf8ToWide(k.section)), Fold(Utf8ToWide(k.key)));
         listedSections.insert(Fold(Utf8ToWide(k.section)));
     }
-    for (const auto& s : sections_) {
-        EXPECT_TRUE(listedSections.count(Fold(s.name))) << "unknown section [" << U8(s.name) << "]";
-        for (const auto& [k, v] : s.entries)
-            EXPECT_TRUE(listed.count({Fold(s.name), Fold(k)}))
-                << "[" << U8(s.name) << "] " << U8(k) << " is read by nothing (misspelt?)";
-        for (const auto& bare : s.bareLines)
-            ADD_FAILURE() << "[" << U8(s.name) << "] line without \"=\": " << U8(bare);
+    std::set<std::u16string> done;
+    for (const auto& section : sectionNames_) {
+        if (!done.insert(Fold(section)).second)
+            continue; // a repeated section is reported by NoSectionOrKeyIsDuplicated
+        EXPECT_TRUE(listedSections.count(Fold(section)))
+            << "unknown section [" << U8(section) << "]";
+        std::vector<std::u16string> lines;
+        ini_->ReadSectionValues(section, lines);
+        for (const auto& line : lines) {
+            const auto eq = line.find(u'=');
+            if (eq == std::u16string::npos)
+                ADD_FAILURE() << "[" << U8(section) << "] line without \"=\": " << U8(line);
+            else
+                EXPECT_TRUE(listed.count({Fold(section), Fold(line.substr(0, eq))}))
+                    << "[" << U8(section) << "] " << U8(line.substr(0, eq))
+                    << " is read by nothing (misspelt?)";
+        }
     }
 }
 
 TEST_F(LanguageFileData, NoSectionOrKeyIsDuplicated) {
-    std::set<std::u16string> sectionNames;
-    for (const auto& s : sections_) {
-        EXPECT_TRUE(sectionNames.insert(Fold(s.name)).second)
-            << "section [" << U8(s.name) << "] appears twice; only the later one is read";
-        std::set<std::u16string> keyNames;
-        for (const auto& [k, v] : s.entries)
-            EXPECT_TRUE(keyNames.insert(Fold(k)).second)
-                << "[" << U8(s.name) << "] " << U8(k) << " appears twice; only the later is read";
+    std::set<std::u16string> seenSections;
+    for (const auto& section : sectionNames_) {
+        EXPECT_TRUE(seenSections.insert(Fold(section)).second)
+            << "section [" << U8(section) << "] appears twice; only the later one is read";
+        std::set<std::u16string> seenKeys;
+        for (const auto& key : KeysOf(section))
+            EXPECT_TRUE(seenKeys.insert(Fold(key)).second)
+                << "[" << U8(section) << "] " << U8(key)
+                << " appears twice; only the later is read";
     }
 }
 
 // No text is formatted with values: a "%s" would be shown as it stands.
 TEST_F(LanguageFileData, NoTextHoldsAFormatPlaceholder) {
-    for (const auto& [name, value] : values_) {
-        for (std::size_t p = value.find(u'%'); p != std::u16string::npos;
-             p = value.find(u'%', p + 1)) {
-            const char16_t next = p + 1 < value.size() ? value[p + 1] : u' ';
-            EXPECT_FALSE((next >= u'a' && next <= u'z') || (next >= u'A' && next <= u'Z') ||
-                         (next >= u'0' && next <= u'9'))
-                << "[" << U8(name.first) << "] " << U8(name.second) << ": " << U8(value);
+    for (const auto& section : sectionNames_) {
+        for (const auto& key : KeysOf(section)) {
+            const std::u16string value = ini_->ReadString(section, key, u"");
+            for (std::size_t p = value.find(u'%'); p != std::u16string::npos;
+                 p = value.find(u'%', p + 1)) {
+                const char16_t next = p + 1 < value.size() ? value[p + 1] : u' ';
+                EXPECT_FALSE((next >= u'a' && next <= u'z') || (next >= u'A' && next <= u'Z') ||
+                             (next >= u'0' && next <= u'9'))
+                    << "[" << U8(section) << "] " << U8(key) << ": " << U8(value);
+            }
         }
     }
 }
