@@ -1,0 +1,201 @@
+#include "message/MyMessage.h"
+
+#include "core/CodePage.h"
+#include "core/FileUtils.h"
+#include "message/HeaderWords.h"
+#include "message/MessageDate.h"
+#include "message/MessageFileLines.h"
+#include "message/RandomToken.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+
+namespace {
+
+std::string LowerAscii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string_view TrimSpacesAndTabs(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+// Further entries go on lines of their own, indented under the first.
+void WriteAddressField(std::vector<std::string>& target, const std::string& label,
+                       const TMyMsgAddresses& list) {
+    for (int i = 0; i < list.Count(); ++i) {
+        const TMyMsgAddress a = list.Items(i);
+        const std::string name = EncodeHeaderText(a.Name);
+        const std::string address = WideToAnsi(a.Address);
+        std::string entry;
+        if (!name.empty() && !address.empty())
+            entry = name + " <" + address + ">";
+        else
+            entry = name.empty() ? address : name;
+        if (i == 0) {
+            target.push_back(label + entry);
+        } else {
+            target.back() += ",";
+            target.push_back(std::string(label.size(), ' ') + entry);
+        }
+    }
+}
+
+bool ReadFileBytes(const std::filesystem::path& path, std::string& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+} // namespace
+
+TMyMessage::TMyMessage(bool asHtml, const std::string& userAgent) {
+    Clear();
+    CharSet = "UTF-8";
+    Boundary = std::string(18, '-') + RandomToken();
+    UserAgent = userAgent;
+    ContentType = asHtml ? "text/html" : "text/plain";
+}
+
+void TMyMessage::Clear() {
+    Boundary.clear();
+    Loaded = false;
+    Bcc.Clear();
+    Cc.Clear();
+    CharSet.clear();
+    TransferEncoding.clear();
+    ContentType.clear();
+    Date = 0;
+    From.Clear();
+    MessageID.clear();
+    Organization.clear();
+    To.Clear();
+    ReplyTo.Clear();
+    Subject.clear();
+    UserAgent.clear();
+    Body.clear();
+}
+
+void TMyMessage::LoadHeaders(const std::vector<std::string>& lines) {
+    Clear();
+    if (lines.empty())
+        return;
+    std::string field;
+    bool haveField = false;
+    for (const std::string& line : lines) {
+        if (line.empty())
+            break;
+        // A folded line continues the field as it is: only the line break goes.
+        if (haveField && (line[0] == ' ' || line[0] == '\t')) {
+            field += line;
+            continue;
+        }
+        if (haveField)
+            ReadField(field);
+        field = line;
+        haveField = true;
+    }
+    if (haveField)
+        ReadField(field);
+    Loaded = true;
+}
+
+void TMyMessage::ReadField(const std::string& line) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == line.size())
+        return;
+    const std::string name = LowerAscii(std::string_view(line).substr(0, colon));
+    const std::string_view value = std::string_view(line).substr(colon + 1);
+
+    if (name == "received") {
+        // The date ends the field, after the first ";"; a Received field
+        // without one says nothing about the date.
+        const size_t semicolon = value.find(';');
+        if (semicolon != std::string_view::npos && semicolon + 1 < value.size())
+            Date = ParseMessageDate(value.substr(semicolon + 1));
+    } else if (name == "date") {
+        const TDateTime d = ParseMessageDate(value);
+        if (d != 0)
+            Date = d;
+        if (Date == 0)
+            Date = Now();
+    } else if (name == "from" || name == "to" || name == "cc" || name == "bcc" ||
+               name == "reply-to") {
+        TMyMsgAddresses& list = name == "from"  ? From
+                                : name == "to"  ? To
+                                : name == "cc"  ? Cc
+                                : name == "bcc" ? Bcc
+                                                : ReplyTo;
+        list.Clear();
+        list.AddList(AnsiToWide(value));
+    } else if (name == "subject") {
+        Subject = DecodeHeaderWords(AnsiToWide(value));
+    } else if (name == "organization") {
+        Organization = DecodeHeaderWords(AnsiToWide(value));
+    } else if (name == "content-type") {
+        ContentType = std::string(TrimSpacesAndTabs(value.substr(0, value.find(';'))));
+    }
+}
+
+void TMyMessage::LoadFromFile(const std::u16string& path) {
+    if (!FileExistsW(path))
+        return;
+    std::string bytes;
+    if (!ReadFileBytes(std::filesystem::path(WideToUtf8(path)), bytes))
+        return;
+    LoadHeaders(MessageHeaderLines(bytes));
+}
+
+void TMyMessage::SaveToStrings(std::vector<std::string>& target) {
+    target.clear();
+    if (Loaded)
+        return;
+    MessageID = RandomToken();
+    if (From.Count() > 0) {
+        const std::u16string address = From.Items(0).Address;
+        const size_t at = address.find(u'@');
+        if (at != std::u16string::npos)
+            MessageID += WideToAnsi(std::u16string_view(address).substr(at));
+    }
+    target.push_back("Message-ID: <" + MessageID + ">");
+    target.push_back("Date: " + FormatMessageDate(Date));
+    WriteAddressField(target, "From: ", From);
+    WriteAddressField(target, "Reply-To: ", ReplyTo);
+    WriteAddressField(target, "To: ", To);
+    WriteAddressField(target, "Cc: ", Cc);
+    WriteAddressField(target, "Bcc: ", Bcc);
+    if (!Organization.empty())
+        target.push_back("Organization: " + EncodeHeaderText(Organization));
+    if (!Subject.empty())
+        target.push_back("Subject: " + EncodeHeaderText(Subject));
+    if (!ContentType.empty()) {
+        if (CharSet.empty()) {
+            target.push_back("Content-Type: " + ContentType);
+        } else {
+            target.push_back("Content-Type: " + ContentType + ";");
+            target.push_back(std::string(14, ' ') + "charset=\"" + CharSet + "\"");
+        }
+    }
+    if (!TransferEncoding.empty())
+        target.push_back("Content-Transfer-Encoding: " + TransferEncoding);
+    target.push_back("MIME-Version: 1.0");
+    if (!UserAgent.empty())
+        target.push_back("User-Agent: " + UserAgent);
+    target.push_back("");
+    for (const std::u16string& line : Body)
+        target.push_back(WideToUtf8(line));
+    target.push_back("");
+    target.push_back("");
+}

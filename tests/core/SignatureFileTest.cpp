@@ -1,0 +1,102 @@
+#include "core/SignatureFile.h"
+#include "core/CodePage.h"
+#include "core/IniFileWException.h"
+#include "support/AccountsFixture.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+std::string Le(const std::u16string& text) {
+    std::string out;
+    for (char16_t c : text) {
+        out.push_back(static_cast<char>(c & 0xFF));
+        out.push_back(static_cast<char>(c >> 8));
+    }
+    return out;
+}
+
+std::string Be(const std::u16string& text) {
+    std::string out;
+    for (char16_t c : text) {
+        out.push_back(static_cast<char>(c >> 8));
+        out.push_back(static_cast<char>(c & 0xFF));
+    }
+    return out;
+}
+
+using Lines = std::vector<std::u16string>;
+
+} // namespace
+
+using SignatureFile = AccountsFixture;
+
+TEST_F(SignatureFile, ReadsEveryAcceptedEncoding) {
+    ScopedCodePage cp("windows-1251");
+    const std::u16string text = u"Ivan \u041F\u0435\u0442\u0440\u043E\u0432\r\n+7 495\r\n";
+    const Lines lines{u"Ivan \u041F\u0435\u0442\u0440\u043E\u0432", u"+7 495"};
+    struct Case {
+        const char* why;
+        std::string bytes;
+        Lines expected;
+    } cases[] = {
+        {"UTF-16LE with its mark", "\xFF\xFE" + Le(text), lines},
+        {"UTF-16BE with its mark", "\xFE\xFF" + Be(text), lines},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + WideToUtf8(text), lines},
+        {"8-bit without a mark", WideToAnsi(text), lines},
+        {"mark only", "\xFF\xFE", {}},
+        {"empty file", "", {}},
+        {"last line without line end", "\xFF\xFE" + Le(u"a\r\nb"), {u"a", u"b"}},
+        {"CR, LF and CR LF",
+         "\xFF\xFE" + Le(u"a\rb\nc\r\n\r\nd\n\re"),
+         {u"a", u"b", u"c", u"", u"d", u"", u"e"}},
+        {"odd trailing byte", "\xFF\xFE" + Le(u"a\r\n") + "x", {u"a"}},
+        {"empty lines kept", "\xFF\xFE" + Le(u"\r\n\r\nx\r\n"), {u"", u"", u"x"}},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::create_directories(UserData());
+        WriteFileBytes(UserData() / "signature3.dat", c.bytes);
+        EXPECT_EQ(ReadSignatureLines(3), c.expected) << c.why;
+    }
+}
+
+TEST_F(SignatureFile, MissingFileIsNoSignature) {
+    EXPECT_EQ(ReadSignatureLines(1), std::nullopt);
+    std::filesystem::create_directories(UserData() / "signature2.dat");
+    EXPECT_EQ(ReadSignatureLines(2), std::nullopt);
+}
+
+TEST_F(SignatureFile, WritesUtf16WithEveryLineEnded) {
+    struct Case {
+        const char* why;
+        Lines lines;
+        std::string bytes;
+    } cases[] = {
+        {"no lines", {}, "\xFF\xFE"},
+        {"one empty line", {u""}, "\xFF\xFE" + Le(u"\r\n")},
+        {"two lines",
+         {u"Ann", u"\u20AC \U0001F600"},
+         "\xFF\xFE" + Le(u"Ann\r\n\u20AC \U0001F600\r\n")},
+    };
+    for (const auto& c : cases) {
+        WriteSignatureLines(4, c.lines);
+        EXPECT_EQ(ReadFileBytes(UserData() / "signature4.dat"), c.bytes) << c.why;
+        EXPECT_EQ(ReadSignatureLines(4), c.lines) << c.why;
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(UserData().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(SignatureFile, FailedWriteKeepsTheOldFile) {
+    WriteSignatureLines(5, {u"old"});
+    std::filesystem::create_directories(UserData() / "signature6.dat");
+    try {
+        WriteSignatureLines(6, {u"new"});
+        ADD_FAILURE() << "no exception";
+    } catch (const EIniFileWException& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Unable to write to " + (UserData() / "signature6.dat").string());
+    }
+    EXPECT_EQ(ReadSignatureLines(5), Lines{u"old"});
+}

@@ -1,0 +1,149 @@
+#include "message/HeaderWords.h"
+#include "core/CodePage.h"
+#include "message/Base64Text.h"
+#include "support/TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct DecodeCase {
+    const char* name;
+    std::string value; // 8-bit, as a header holds it
+    std::u16string expected;
+};
+
+void ExpectDecodes(const DecodeCase& c) {
+    EXPECT_EQ(U8(DecodeHeaderWords(AnsiToWide(c.value))), U8(c.expected)) << c.name;
+}
+
+} // namespace
+
+TEST(DecodeHeaderWords, DecodesWordsAsHeadersHoldThem) {
+    ScopedCodePage cp("windows-1252");
+    const DecodeCase cases[] = {
+        {"utf-8 base64", "=?utf-8?B?0J/RgNC40LLQtdGC?=", u"Привет"},
+        {"lower-case b", "=?utf-8?b?0J/RgNC40LLQtdGC?=", u"Привет"},
+        {"upper-case charset", "=?UTF-8?B?0J/RgNC40LLQtdGC?=", u"Привет"},
+        {"Q text starting with =", "=?utf-8?Q?=D0=9F?=", u"П"},
+        {"lower-case q before = stays", "=?utf-8?q?=D0=9F?=", u"=?utf-8?q?=D0=9F?="},
+        {"lower-case q otherwise decodes", "=?utf-8?q?a=D0=9F?=", u"aП"},
+        {"space between words kept",
+         "=?utf-8?B?0J/RgNC40LLQtdGC?= =?utf-8?B?0LzQuNGA?=", u"Привет мир"},
+        {"text around words", "Re: =?utf-8?B?0LzQuNGA?= end", u"Re: мир end"},
+        {"trimmed", " \t plain text \r\n", u"plain text"},
+        {"empty", "", u""},
+        {"only blanks", " \t ", u""},
+        {"other charset read in the code page", "=?iso-8859-1?Q?caf=E9_au_lait?=", u"café au lait"},
+        {"underscore first, then hex", "=?x?Q?a_b=5F?=", u"a b_"},
+        {"lower-case hex digits", "=?x?Q?caf=e9?=", u"café"},
+        {"= without two hex digits stays", "=?x?Q?a=4?=", u"a=4"},
+        {"= with one hex digit stays", "=?x?Q?a=4G?=", u"a=4G"},
+        {"unknown encoding taken as it is", "=?x?X?a=41_b?=", u"a=41_b"},
+        {"two-letter encoding is unknown", "=?x?BB?YWJj?=", u"YWJj"},
+        {"base64 one pad", "=?x?B?YWI=?=", u"ab"},
+        {"base64 two pads", "=?x?B?YQ==?=", u"a"},
+        {"base64 pad ends the data", "=?x?B?YQ=Jj?=", u"a"},
+        {"base64 incomplete group dropped", "=?x?B?YWJjZA?=", u"abc"},
+        {"base64 other characters skipped", "=?x?B?Y W.J-j?=", u"abc"},
+        {"empty encoded text",
+         "=?utf-8?B?"
+         "?=",
+         u""},
+        {"too short to be a word", "=?abc?=", u"=?abc?="},
+        {"no closing", "=?utf-8?B?0LzQuNGA", u"=?utf-8?B?0LzQuNGA"},
+        {"end too early in the word", "=?a?=bcdefgh", u"=?a?=bcdefgh"},
+        {"no question mark inside", "=?abcdef?=x", u"=?abcdef?=x"},
+        {"one question mark inside", "=?abcdef?x?=", u"=?abcdef?x?="},
+        {"word start inside a word", "=?x=?utf-8?B?0LzQuNGA?=", u"=?xмир"},
+        {"second word after a broken one", "=?x =?x?Q?ok?=", u"=?x ok"},
+        {"pieces as they are", "a=?b?Q?c", u"a=?b?Q?c"},
+    };
+    for (const DecodeCase& c : cases)
+        ExpectDecodes(c);
+}
+
+TEST(DecodeHeaderWords, Koi8WordsBecomeWindows1251Letters) {
+    ScopedCodePage cp("windows-1251");
+    ExpectDecodes({"koi8-r", "=?koi8-r?B?8NLJ18XU?=", u"Привет"});
+    ExpectDecodes({"KOI8-R", "=?KOI8-R?Q?=F0=D2=C9=D7=C5=D4?=", u"Привет"});
+    ExpectDecodes({"windows-1251 as read", "=?windows-1251?B?zvL3uPI=?=", u"Отчёт"});
+}
+
+TEST(DecodeHeaderWords, LongValuesTakeOnePass) {
+    ScopedCodePage cp("windows-1252");
+    // Many starts without an end, and many ends without a start: each is
+    // answered from what was found before.
+    std::string starts;
+    for (int i = 0; i < 20000; ++i)
+        starts += "=?a";
+    EXPECT_TRUE(WideToAnsi(DecodeHeaderWords(AnsiToWide(starts))) == starts);
+
+    std::string words;
+    std::u16string expected;
+    for (int i = 0; i < 20000; ++i) {
+        words += "=?x?Q?w?=";
+        expected += u"w";
+    }
+    EXPECT_TRUE(DecodeHeaderWords(AnsiToWide(words)) == expected);
+}
+
+TEST(EncodeHeaderText, PlainAsciiStaysOtherTextIsOneUtf8Word) {
+    ScopedCodePage cp("windows-1252");
+    const std::u16string longAscii(300, u'x');
+    const struct {
+        std::u16string text;
+        std::string expected;
+    } cases[] = {
+        {u"", ""},
+        {u"Hello, world", "Hello, world"},
+        {longAscii, std::string(300, 'x')},
+        {u"Иван Петров", "=?UTF-8?B?0JjQstCw0L0g0J/QtdGC0YDQvtCy?="},
+        {u"Ñandú", "=?UTF-8?B?w5FhbmTDug==?="},
+        {u"\u007f", "\x7f"},
+        // A line break would start a header line of its own.
+        {u"x\r\nBcc: y@z.example", "=?UTF-8?B?eA0KQmNjOiB5QHouZXhhbXBsZQ==?="},
+        {u"x\ny", "=?UTF-8?B?eAp5?="},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EncodeHeaderText(c.text), c.expected) << U8(c.text);
+
+    std::u16string longText(300, u'x');
+    longText += u"é";
+    const std::string encoded = EncodeHeaderText(longText);
+    EXPECT_EQ(encoded.rfind("=?UTF-8?B?", 0), 0u);
+    EXPECT_EQ(encoded.find("?=", 10), encoded.size() - 2);
+    EXPECT_EQ(encoded.find_first_of("\r\n "), std::string::npos);
+}
+
+TEST(EncodeHeaderText, DecodesBackToTheSameText) {
+    ScopedCodePage cp("windows-1252");
+    for (const std::u16string text : {u"Ответ: тест", u"naïve", u"日本語", u"a\r\nb"})
+        EXPECT_EQ(U8(DecodeHeaderWords(AnsiToWide(EncodeHeaderText(text)))), U8(text));
+}
+
+TEST(Base64DecodeText, FollowsTheLenientRules) {
+    const struct {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"", ""},
+        {"YWJj", "abc"},
+        {"YWJjZA==", "abcd"},
+        {"YWJjZGU=", "abcde"},
+        {"YWJjZGU=ZZZZ", "abcde"},
+        {"YW=Jj", "a"},
+        {"YWJ=Jj", "ab"},
+        {"=YWJj", ""},
+        {"Y", ""},
+        {"YWJjZ", "abc"},
+        {"Y\r\nW J\tj", "abc"},
+        {"Y*W?J!j", "abc"},
+        {"+/+/", "\xfb\xff\xbf"},
+        {"AAAA", std::string(3, '\0')},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Base64DecodeText(c.in), c.out) << c.in;
+}
