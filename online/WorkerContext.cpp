@@ -2,6 +2,7 @@
 
 #include "core/CodePage.h"
 #include "core/MemIniFileW.h"
+#include "online/CheckRSS.h"
 #include "online/FetchAndDelete.h"
 
 TConnectionSettings ReadConnectionSettings(const std::u16string& userDataDir) {
@@ -13,7 +14,11 @@ TConnectionSettings ReadConnectionSettings(const std::u16string& userDataDir) {
 
 TAccountChecks DefaultAccountChecks() {
     // The POP3 check joins once the header model is in the build.
-    return {};
+    TAccountChecks checks;
+    checks.RSS = [](TWorkerContext& context, int32_t position) {
+        return CheckRSS(context, position);
+    };
+    return checks;
 }
 
 TTaskActions DefaultTaskActions() {
