@@ -2,6 +2,7 @@
 
 #include "core/CodePage.h"
 #include "core/MemIniFileW.h"
+#include "online/CheckPOP3.h"
 #include "online/FetchAndDelete.h"
 
 TConnectionSettings ReadConnectionSettings(const std::u16string& userDataDir) {
@@ -12,8 +13,11 @@ TConnectionSettings ReadConnectionSettings(const std::u16string& userDataDir) {
 }
 
 TAccountChecks DefaultAccountChecks() {
-    // The POP3 check joins once the header model is in the build.
-    return {};
+    TAccountChecks checks;
+    checks.POP3 = [](TWorkerContext& context, int32_t position) {
+        return CheckPOP3(context, position);
+    };
+    return checks;
 }
 
 TTaskActions DefaultTaskActions() {
