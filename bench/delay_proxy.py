@@ -1,59 +1,88 @@
 #!/usr/bin/python3
-"""A TCP proxy on 127.0.0.1 that holds every chunk back for half the given
-round-trip time in each direction, the way a distant server would.
+"""A TCP proxy on 127.0.0.1 that holds every chunk for a fixed delay in each
+direction, so a loopback server behaves like one a network away.
 
-Usage: delay_proxy.py listen_port target_port rtt_ms
-Prints "ready" once it listens; ends when its standard input closes.
+  delay_proxy.py --target PORT [--delay-ms 20] [--port-file FILE] [--max-seconds 900]
+
+It listens on a free port (written to --port-file, and to stdout), forwards
+each connection to 127.0.0.1:PORT, and ends by itself after --max-seconds.
+Order is kept: each chunk leaves delay-ms after it arrived.
 """
+
+import argparse
 import asyncio
 import sys
+import time
 
 
-async def pipe(reader, writer, delay):
-    loop = asyncio.get_running_loop()
+async def pump(reader, writer, delay):
     queue = asyncio.Queue()
 
-    async def pump():
+    async def deliver():
         while True:
             due, data = await queue.get()
             if data is None:
                 break
-            wait = due - loop.time()
+            wait = due - time.monotonic()
             if wait > 0:
                 await asyncio.sleep(wait)
             writer.write(data)
             await writer.drain()
-        writer.close()
+        try:
+            writer.write_eof()
+        except (OSError, RuntimeError):
+            pass
 
-    sender = asyncio.ensure_future(pump())
+    sender = asyncio.ensure_future(deliver())
     try:
         while True:
             data = await reader.read(65536)
             if not data:
                 break
-            queue.put_nowait((loop.time() + delay, data))
-    except ConnectionError:
+            queue.put_nowait((time.monotonic() + delay, data))
+    except OSError:
         pass
-    queue.put_nowait((loop.time() + delay, None))
-    await sender
+    queue.put_nowait((0, None))
+    try:
+        await sender
+    except OSError:
+        pass
 
 
-async def main():
-    listen_port, target_port, rtt_ms = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3])
-    delay = rtt_ms / 2000.0
+async def handle(client_reader, client_writer, target, delay):
+    try:
+        server_reader, server_writer = await asyncio.open_connection("127.0.0.1", target)
+    except OSError:
+        client_writer.close()
+        return
+    await asyncio.gather(pump(client_reader, server_writer, delay),
+                         pump(server_reader, client_writer, delay))
+    for w in (client_writer, server_writer):
+        w.close()
 
-    async def handle(client_reader, client_writer):
-        server_reader, server_writer = await asyncio.open_connection("127.0.0.1", target_port)
-        await asyncio.gather(pipe(client_reader, server_writer, delay),
-                             pipe(server_reader, client_writer, delay),
-                             return_exceptions=True)
 
-    server = await asyncio.start_server(handle, "127.0.0.1", listen_port)
-    print("ready", flush=True)
-    loop = asyncio.get_running_loop()
-    await loop.run_in_executor(None, sys.stdin.read)
-    server.close()
+async def main(args):
+    delay = args.delay_ms / 1000.0
+    server = await asyncio.start_server(
+        lambda r, w: handle(r, w, args.target, delay), "127.0.0.1", 0)
+    port = server.sockets[0].getsockname()[1]
+    if args.port_file:
+        with open(args.port_file + ".tmp", "w") as f:
+            f.write(f"{port}\n")
+        import os
+        os.replace(args.port_file + ".tmp", args.port_file)
+    print(port, flush=True)
+    async with server:
+        await asyncio.sleep(args.max_seconds)
 
 
 if __name__ == "__main__":
-    asyncio.run(main())
+    p = argparse.ArgumentParser()
+    p.add_argument("--target", type=int, required=True)
+    p.add_argument("--delay-ms", type=float, default=20.0)
+    p.add_argument("--port-file")
+    p.add_argument("--max-seconds", type=float, default=900.0)
+    try:
+        asyncio.run(main(p.parse_args()))
+    except KeyboardInterrupt:
+        sys.exit(0)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # First and second check of a POP3 mailbox on a local Dovecot, ours against a
-# floor client (bench/pop3_floor.py: one command at a time over a buffered
+# floor client (bench/pop3_check_floor.py: one command at a time over a buffered
 # socket, storing nothing), plain, over TLS and through a proxy that adds
 # 20 ms of round-trip time. Prints ours/floor for each.
 set -euo pipefail
@@ -99,11 +99,11 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 
-coproc PROXY { exec /usr/bin/python3 "$root/bench/delay_proxy.py" "$proxyport" "$port" 20; }
+coproc PROXY { exec /usr/bin/python3 "$root/bench/pop3_check_proxy.py" "$proxyport" "$port" 20; }
 pids+=("$PROXY_PID")
 read -r _ <&"${PROXY[0]}"
 
-floor() { /usr/bin/python3 "$root/bench/pop3_floor.py" "$@" | cut -d' ' -f1; }
+floor() { /usr/bin/python3 "$root/bench/pop3_check_floor.py" "$@" | cut -d' ' -f1; }
 # Dovecot indexes the mailboxes at their first opening; that cost belongs to neither side.
 floor 127.0.0.1 "$port" big benchpw second - "$work/ca.pem" >/dev/null
 floor 127.0.0.1 "$port" small benchpw second - "$work/ca.pem" >/dev/null

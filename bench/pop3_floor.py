@@ -1,73 +1,81 @@
 #!/usr/bin/python3
-"""The floor of a POP3 check: the exchange a check needs, one command at a
-time, over a buffered raw socket, storing nothing. Prints the seconds taken.
+"""The floor of a POP3 header check: the plain exchange, one command at a
+time, each reply read before the next command (greeting, CAPA, USER, PASS,
+UIDL, then TOP n 0 and LIST n for every message, QUIT), in clear.
 
-Usage: pop3_floor.py host port user password first|second [cafile|-] [stls-cafile]
-  first:  USER, PASS, UIDL, then TOP n 0 and LIST n for every message, QUIT
-  second: USER, PASS, UIDL, QUIT (nothing new)
-With cafile the connection is TLS from the first byte, verified against it;
-without, STLS is used when the server offers it, as our client does.
+  pop3_floor.py --port PORT --user U --password P [--repeat 3]
+
+Prints the median wall time of one whole session in seconds.
 """
+
+import argparse
 import socket
-import ssl
+import statistics
 import sys
 import time
 
+TIMEOUT = 60
+
+
+def status(f):
+    line = f.readline(1 << 20)
+    if not line.startswith(b"+OK"):
+        raise RuntimeError(f"server said {line[:80]!r}")
+    return line
+
+
+def multiline(f):
+    lines = []
+    for _ in range(10_000_000):
+        line = f.readline(1 << 20)
+        if not line:
+            raise RuntimeError("connection closed")
+        if line in (b".\r\n", b".\n"):
+            return lines
+        lines.append(line)
+    raise RuntimeError("reply too long")
+
+
+def session(port, user, password):
+    with socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT) as s:
+        s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        f = s.makefile("rb")
+
+        def command(text):
+            s.sendall(text.encode() + b"\r\n")
+            return status(f)
+
+        status(f)
+        command("CAPA")
+        multiline(f)
+        command(f"USER {user}")
+        command(f"PASS {password}")
+        command("UIDL")
+        numbers = [int(l.split()[0]) for l in multiline(f)]
+        for n in numbers:
+            command(f"TOP {n} 0")
+            multiline(f)
+            command(f"LIST {n}")
+        command("QUIT")
+        return len(numbers)
+
 
 def main():
-    host, port, user, password, mode = sys.argv[1:6]
-    cafile = sys.argv[6] if len(sys.argv) > 6 and sys.argv[6] != "-" else None
-    starttls_ca = sys.argv[7] if len(sys.argv) > 7 else None
-    start = time.perf_counter()
-    sock = socket.create_connection((host, int(port)), timeout=60)
-    if cafile:
-        ctx = ssl.create_default_context(cafile=cafile)
-        sock = ctx.wrap_socket(sock, server_hostname=host)
-    reader = sock.makefile("rb", buffering=65536)
-
-    def status():
-        line = reader.readline()
-        if not line.startswith(b"+OK"):
-            raise SystemExit("server said: %r" % line)
-        return line
-
-    def multiline():
-        lines = []
-        while True:
-            line = reader.readline()
-            if line == b".\r\n":
-                return lines
-            if not line:
-                raise SystemExit("connection closed")
-            lines.append(line)
-
-    def command(text):
-        sock.sendall(text.encode() + b"\r\n")
-        return status()
-
-    status()
-    command("CAPA")
-    caps = multiline()
-    if not cafile and b"STLS\r\n" in caps:
-        command("STLS")
-        ctx = ssl.create_default_context(cafile=starttls_ca)
-        sock = ctx.wrap_socket(sock, server_hostname=host)
-        reader = sock.makefile("rb", buffering=65536)
-        command("CAPA")
-        multiline()
-    command("USER " + user)
-    command("PASS " + password)
-    command("UIDL")
-    count = len(multiline())
-    if mode == "first":
-        for n in range(1, count + 1):
-            command("TOP %d 0" % n)
-            multiline()
-            command("LIST %d" % n)
-    command("QUIT")
-    sock.close()
-    print("%.6f %d" % (time.perf_counter() - start, count))
+    p = argparse.ArgumentParser()
+    p.add_argument("--port", type=int, required=True)
+    p.add_argument("--user", required=True)
+    p.add_argument("--password", required=True)
+    p.add_argument("--repeat", type=int, default=3)
+    a = p.parse_args()
+    times = []
+    count = 0
+    for _ in range(max(1, min(a.repeat, 100))):
+        start = time.monotonic()
+        count = session(a.port, a.user, a.password)
+        times.append(time.monotonic() - start)
+    print(f"{statistics.median(times):.6f} {count}")
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
