@@ -1,12 +1,85 @@
-// Ostrel's entry point. The tray shell is not built yet: the program reads
-// its settings, tells what it found and ends.
+// Ostrel's entry point: one running copy per user, the windows created once
+// in their fixed order, then the event loop until the tray's close entry or
+// an "OSRBreak 1157" request ends it.
 
+#include "app/InstanceGuard.h"
+#include "app/RootForm.h"
+#include "core/AppPaths.h"
 #include "core/CodePage.h"
+#include "core/FileUtils.h"
+#include "core/LanguageFile.h"
+#include "online/OnlineForm.h"
+#include "ui/AboutForm.h"
+#include "ui/AdvertForm.h"
+#include "ui/Dialogs.h"
+#include "ui/FeedbackForm.h"
 
-#include <cstdio>
+#include <QApplication>
+#include <QMessageBox>
+#include <QSystemTrayIcon>
+#include <cstdlib>
+#include <memory>
 
-int main() {
-    SetCodePage(DefaultCodePageForLocale());
-    std::printf("Ostrel: the tray shell is not built yet; nothing to run.\n");
-    return 0;
+namespace {
+
+// Popups and dialogs place themselves, which Wayland does not allow a
+// program to do: run through XWayland there unless the user chose otherwise.
+void PreferXcbOnWayland() {
+    const char* session = std::getenv("XDG_SESSION_TYPE");
+    if (!std::getenv("QT_QPA_PLATFORM") && session && std::string(session) == "wayland" &&
+        std::getenv("DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    SetCommandLine(argc, argv);
+    PreferXcbOnWayland();
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    if (InstanceGuard::OtherInstanceRunning()) {
+        QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("Warning"),
+                             QStringLiteral("Program already running!"));
+        return 0;
+    }
+    InstanceGuard guard;
+    guard.Listen();
+
+    InitAppPaths();
+    ApplyCodePageSetting();
+    OpenLanguageFile(DataDir + u"/language.ini");
+
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        QMessageBox::critical(
+            nullptr, QStringLiteral("Ostrel"),
+            QStringLiteral("Ostrel lives in the system tray, but this desktop offers none.\n\n"
+                           "On GNOME, install and enable the AppIndicator and KStatusNotifierItem "
+                           "extension (package gnome-shell-extension-appindicator); other "
+                           "desktops need a panel with a system tray or status notifier area."));
+        CloseLanguageFile();
+        return 1;
+    }
+
+    auto root = std::make_unique<TRootForm>();
+    CreateDialogs();
+    auto online = std::make_unique<TOnlineForm>(*root);
+    auto about = std::make_unique<TAboutForm>();
+    auto advert = std::make_unique<TAdvertForm>();
+    auto feedback = std::make_unique<TFeedbackForm>();
+    root->SetWindows(online.get(), about.get(), advert.get(), feedback.get());
+    QObject::connect(&guard, &InstanceGuard::BreakRequested, root.get(), &TRootForm::Break);
+
+    root->Start();
+    int rc = QApplication::exec();
+
+    feedback.reset();
+    advert.reset();
+    about.reset();
+    online.reset();
+    DestroyDialogs();
+    root.reset();
+    CloseLanguageFile();
+    return rc;
 }

@@ -3,6 +3,7 @@
 #include "core/CodePage.h"
 #include "core/MemIniFileW.h"
 #include "online/CheckPOP3.h"
+#include "online/CheckRSS.h"
 #include "online/FetchAndDelete.h"
 
 TConnectionSettings ReadConnectionSettings(const std::u16string& userDataDir) {
@@ -16,6 +17,9 @@ TAccountChecks DefaultAccountChecks() {
     TAccountChecks checks;
     checks.POP3 = [](TWorkerContext& context, int32_t position) {
         return CheckPOP3(context, position);
+    };
+    checks.RSS = [](TWorkerContext& context, int32_t position) {
+        return CheckRSS(context, position);
     };
     return checks;
 }

@@ -19,10 +19,13 @@ TEST_PKGS=(
   xvfb xauth
 )
 
+SCREEN_PKGS=(xvfb xauth x11-utils x11-xserver-utils trayer imagemagick xdotool dbus)
+
 want=("${BUILD_PKGS[@]}")
-if [ "${1:-run}" = test ]; then
-  want+=("${TEST_PKGS[@]}")
-fi
+case "${1:-run}" in
+  test) want+=("${TEST_PKGS[@]}") ;;
+  screens) want+=("${SCREEN_PKGS[@]}") ;;
+esac
 
 missing=()
 for p in "${want[@]}"; do

@@ -65,3 +65,27 @@ TEST(FeedDocumentTest, TheLastChannelHoldsTheItemsAndTheLastTitleNamesThem) {
 }
 
 } // namespace
+
+namespace {
+
+// A download cut off anywhere still reads as far as it goes, and the items
+// it does give never outnumber the whole document's.
+TEST(FeedDocumentTest, DocumentsCutAtEveryByte) {
+    for (const char* file : {"rss2.xml", "rdf.xml", "cp1251.xml"}) {
+        const std::string bytes = ReadFileBytes(SourcePath("tests/fixtures/feeds/") / file);
+        for (size_t cut = 0; cut <= bytes.size(); ++cut) {
+            TXmlDocument doc;
+            if (!doc.LoadFromBytes(std::string_view(bytes).substr(0, cut)))
+                continue;
+            const TXmlElement root = doc.Root();
+            const TXmlElement parent = FeedKind(root) == TFeedKind::Rdf ? root : LastChannel(root);
+            if (parent.IsNull())
+                continue;
+            EXPECT_LE(ReadItemsLastFirst(parent).size(), 3u) << file << " cut at " << cut;
+        }
+        TXmlDocument whole;
+        ASSERT_TRUE(whole.LoadFromBytes(bytes));
+    }
+}
+
+} // namespace

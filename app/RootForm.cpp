@@ -1,0 +1,278 @@
+#include "app/RootForm.h"
+
+#include "core/Accounts.h"
+#include "core/AppPaths.h"
+#include "core/FileUtils.h"
+#include "core/IniFileW.h"
+#include "core/LanguageFile.h"
+#include "online/IncomingStore.h"
+#include "online/OnlineForm.h"
+#include "ui/AboutForm.h"
+#include "ui/AdvertForm.h"
+#include "ui/BigInformationForm.h"
+#include "ui/ConfirmationForm.h"
+#include "ui/Dialogs.h"
+#include "ui/FeedbackForm.h"
+#include "ui/InformationForm.h"
+#include "ui/LangText.h"
+#include "ui/LinkLabel.h"
+#include "ui/SkinPictures.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+
+void ClearTempFolder() {
+    DeleteFolder(UserDataDir + u"/Temp");
+}
+
+TRootForm::TRootForm() {
+    AccountTable.clear();
+    QApplication::setApplicationName(QStringLiteral("Ostrel"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Ostrel v2.0"));
+    FirstActivation = true;
+    ClearTempFolder();
+    DefAcntIndex = 0;
+    DefAcnt = 0;
+    Blinking = false;
+    IconNormal = Skin::TrayIcon(Skin::TrayState::Normal);
+    IconBlink0 = Skin::TrayIcon(Skin::TrayState::Blink0);
+    IconBlink1 = Skin::TrayIcon(Skin::TrayState::Blink1);
+    LoadMainSettings();
+
+    CoolTrayIcon = new QSystemTrayIcon(this);
+    CoolTrayIcon->setIcon(IconNormal);
+    CoolTrayIcon->setToolTip(QStringLiteral("Ostrel v2.0"));
+    TrayPopup = new QMenu();
+    TrayPopup->setObjectName(QStringLiteral("TrayPopup"));
+    n0000 = TrayPopup->addAction(QString(), this, &TRootForm::n0000Click);
+    n0000->setObjectName(QStringLiteral("n0000"));
+    n0001Menu = new QMenu(TrayPopup);
+    n0001 = TrayPopup->addMenu(n0001Menu);
+    n0001->setObjectName(QStringLiteral("n0001"));
+    n0002 = TrayPopup->addAction(QString(), this, &TRootForm::n0002Click);
+    n0002->setObjectName(QStringLiteral("n0002"));
+    TrayPopup->addSeparator()->setObjectName(QStringLiteral("s0000"));
+    n0004 = TrayPopup->addAction(QString(), this, &TRootForm::n0004Click);
+    n0004->setObjectName(QStringLiteral("n0004"));
+    n0005 = TrayPopup->addAction(QString(), this, &TRootForm::n0005Click);
+    n0005->setObjectName(QStringLiteral("n0005"));
+    TrayPopup->addSeparator()->setObjectName(QStringLiteral("s0001"));
+    n0003 = TrayPopup->addAction(QString(), this, &TRootForm::n0003Click);
+    n0003->setObjectName(QStringLiteral("n0003"));
+    CoolTrayIcon->setContextMenu(TrayPopup);
+    connect(CoolTrayIcon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger)
+                    CoolTrayIconClick();
+            });
+
+    CheckMailTimer.setInterval(600000);
+    connect(&CheckMailTimer, &QTimer::timeout, this, &TRootForm::CheckMailTimerTimer);
+    BlinkTimer.setInterval(700);
+    connect(&BlinkTimer, &QTimer::timeout, this, &TRootForm::BlinkTimerTimer);
+
+    ReadCaptions();
+    ClearIncoming(UserDataDir);
+    SetAccountMenuHook(this);
+    LoadAccounts();
+}
+
+TRootForm::~TRootForm() {
+    SetAccountMenuHook(nullptr);
+    for (const QPointer<TNotifyForm>& popup : popups_)
+        delete popup.data();
+    delete TrayPopup;
+    ClearTempFolder();
+}
+
+void TRootForm::ReadCaptions() {
+    n0000->setText(LangText("Main", "Chk"));
+    n0001->setText(LangText("Main", "ChkAcnts"));
+    n0002->setText(LangText("Main", "Settings"));
+    n0004->setText(LangText("Main", "Help"));
+    n0005->setText(LangText("Main", "About"));
+    n0003->setText(LangText("Buttons", "Close"));
+}
+
+void TRootForm::SetWindows(TOnlineForm* online, TAboutForm* about, TAdvertForm* advert,
+                           TFeedbackForm* feedback) {
+    online_ = online;
+    about_ = about;
+    advert_ = advert;
+    feedback_ = feedback;
+}
+
+void TRootForm::Start() {
+    CoolTrayIcon->show();
+    QTimer::singleShot(0, this, &TRootForm::FormActivate);
+}
+
+void TRootForm::FormActivate() {
+    if (!FirstActivation)
+        return;
+    FirstActivation = false;
+    if (AccountTable.empty() && Ask(10, 1, nullptr) && RunNewAccountWizard)
+        RunNewAccountWizard();
+    if (CheckTime > 0) {
+        if (!AccountTable.empty())
+            CheckMailTimerTimer();
+        CheckMailTimer.setInterval(CheckTime * 60000);
+        CheckMailTimer.start();
+    } else {
+        CheckMailTimer.stop();
+    }
+}
+
+void TRootForm::SetTrayIcon(int which) {
+    ShownIcon = which;
+    CoolTrayIcon->setIcon(which == 0 ? IconNormal : which == 1 ? IconBlink0 : IconBlink1);
+}
+
+void TRootForm::StartBlinking() {
+    Blinking = true;
+    BlinkPhase = false;
+    BlinkTimer.start();
+}
+
+void TRootForm::StopBlinking() {
+    Blinking = false;
+    BlinkTimer.stop();
+    SetTrayIcon(0);
+}
+
+void TRootForm::BlinkTimerTimer() {
+    SetTrayIcon(BlinkPhase ? 1 : 2);
+    BlinkPhase = !BlinkPhase;
+}
+
+void TRootForm::CoolTrayIconClick() {
+    if (!Blinking)
+        return;
+    ShowMessages();
+    StopBlinking();
+}
+
+void TRootForm::ShowMessages() {
+    // The message list is not part of this build yet; the new messages stay
+    // recorded in the incoming store until the program ends.
+}
+
+void TRootForm::CheckMailTimerTimer() {
+    if (online_)
+        online_->AddCheckTask(-1, false);
+}
+
+void TRootForm::AccountItemClick(int position) {
+    if (online_)
+        online_->AddCheckTask(position, true);
+}
+
+void TRootForm::n0000Click() {
+    if (online_)
+        online_->AddCheckTask(-1, true);
+}
+
+void TRootForm::n0002Click() {
+    if (ShowSettings)
+        ShowSettings();
+}
+
+void TRootForm::n0004Click() {
+    std::u16string help = DataDir + u"/Ostrel.html";
+    if (FileExistsW(help))
+        OpenWithShell(QString::fromStdU16String(help));
+    else
+        Inform(9, 2, nullptr);
+}
+
+void TRootForm::n0005Click() {
+    if (!about_)
+        return;
+    about_->show();
+    about_->raise();
+    about_->activateWindow();
+}
+
+void TRootForm::n0003Click() {
+    Close();
+}
+
+void TRootForm::Close() {
+    if (closing_)
+        return;
+    closing_ = true;
+    CheckMailTimer.stop();
+    CoolTrayIcon->hide();
+    for (QWidget* w :
+         {static_cast<QWidget*>(InformationForm), static_cast<QWidget*>(BigInformationForm),
+          static_cast<QWidget*>(ConfirmationForm)})
+        if (w && w->isVisible())
+            w->hide();
+    if (about_ && about_->isVisible())
+        about_->close();
+    ClearIncoming(UserDataDir);
+    bool showAdvert = true, showFeedback = true;
+    {
+        TIniFileW ini(SettingsFileName());
+        showAdvert = ini.ReadBool(u"Main", u"ShowAdvert", true);
+        if (showAdvert && advert_)
+            advert_->exec();
+        showFeedback = ini.ReadBool(u"Main", u"ShowFeedback", true);
+        if (showFeedback && feedback_)
+            feedback_->exec();
+    }
+    QApplication::quit();
+}
+
+void TRootForm::Break() {
+    QApplication::quit();
+}
+
+bool TRootForm::AskPassword(int32_t, char) {
+    // The password prompt is not part of this build yet: a missing password
+    // is treated as a cancelled prompt (the account is skipped, no note).
+    return false;
+}
+
+void TRootForm::KeepPopup(TNotifyForm* popup) {
+    popups_.removeAll(nullptr);
+    if (popup)
+        popups_.append(popup);
+}
+
+void TRootForm::ShowNewPopup(int32_t count, uint8_t kinds) {
+    KeepPopup(TNotifyForm::ShowNewPopup(nullptr, this, count, kinds));
+}
+
+void TRootForm::ShowNotePopup(int32_t number, uint8_t kind) {
+    KeepPopup(TNotifyForm::ShowNotePopup(nullptr, this, number, kind));
+}
+
+void TRootForm::MessageFetched(int32_t) {
+    // No viewer exists in this build, so no viewer waits for a fetch.
+}
+
+void TRootForm::DisableCheckTimer() {
+    CheckMailTimer.stop();
+}
+
+void TRootForm::EnableCheckTimer() {
+    if (CheckTime > 0)
+        CheckMailTimer.start(CheckTime * 60000);
+}
+
+void TRootForm::ClearAccountItems() {
+    n0001Menu->clear();
+}
+
+void TRootForm::AddAccountItem(int imageIndex, const std::u16string& caption, int position) {
+    QAction* a = n0001Menu->addAction(QIcon(Skin::AccountKindPicture(imageIndex)),
+                                      QString::fromStdU16String(caption));
+    connect(a, &QAction::triggered, this, [this, position]() { AccountItemClick(position); });
+}
+
+void TRootForm::SetAccountMenuState(bool submenuVisible, bool checkAllEnabled) {
+    n0001->setVisible(submenuVisible);
+    n0000->setEnabled(checkAllEnabled);
+}

@@ -1,0 +1,117 @@
+#pragma once
+// The program's invisible root: the tray icon with its menu, the timers of
+// automatic checks and of blinking, the start and exit sequences, and the
+// window side of the worker's calls.
+
+#include "core/AccountMenuHook.h"
+#include "online/OnlineWindows.h"
+#include "ui/NotifyForm.h"
+
+#include <QIcon>
+#include <QObject>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <functional>
+
+class QAction;
+class QMenu;
+class TOnlineForm;
+class TAboutForm;
+class TAdvertForm;
+class TFeedbackForm;
+
+class TRootForm : public QObject, public OnlineWindows, public NotifyHost, public AccountMenuHook {
+    Q_OBJECT
+public:
+    // Runs the creation sequence: folders, temporary folder, settings,
+    // language file, tray menu, incoming store, accounts. Main thread.
+    TRootForm();
+    ~TRootForm() override;
+
+    // The windows the root works with, created after it in the start order.
+    void SetWindows(TOnlineForm* online, TAboutForm* about, TAdvertForm* advert,
+                    TFeedbackForm* feedback);
+
+    // Shows the tray icon and, once the event loop runs, handles the first
+    // activation.
+    void Start();
+
+    // Main thread.
+    void FormActivate();
+    void StartBlinking() override;
+    void StopBlinking() override;
+    void ShowMessages() override;
+    // Called by the tray's close entry: the full close sequence, then quit.
+    void Close();
+    // Ends at once: no close sequence (the "OSRBreak" request).
+    void Break();
+
+    // OnlineWindows: the worker's calls, run on the main thread.
+    bool AskPassword(int32_t position, char letter) override;
+    void ShowNewPopup(int32_t count, uint8_t kinds) override;
+    void ShowNotePopup(int32_t number, uint8_t kind) override;
+    void MessageFetched(int32_t viewerIndex) override;
+    void DisableCheckTimer() override;
+    void EnableCheckTimer() override;
+
+    // AccountMenuHook: the account submenu, rebuilt by LoadAccounts.
+    void ClearAccountItems() override;
+    void AddAccountItem(int imageIndex, const std::u16string& caption, int position) override;
+    void SetAccountMenuState(bool submenuVisible, bool checkAllEnabled) override;
+
+    // Handlers.
+    void CheckMailTimerTimer();
+    void BlinkTimerTimer();
+    void CoolTrayIconClick();
+    void n0000Click();
+    void n0002Click();
+    void n0004Click();
+    void n0005Click();
+    void n0003Click();
+    void AccountItemClick(int position);
+
+    // The parts tests look at.
+    bool FirstActivation = true;
+    bool Blinking = false;
+    bool BlinkPhase = false;
+    QSystemTrayIcon* CoolTrayIcon;
+    QMenu* TrayPopup;
+    QAction* n0000;
+    QMenu* n0001Menu;
+    QAction* n0001;
+    QAction* n0002;
+    QAction* n0004;
+    QAction* n0005;
+    QAction* n0003;
+    QTimer CheckMailTimer;
+    QTimer BlinkTimer;
+    QIcon IconNormal;
+    QIcon IconBlink0;
+    QIcon IconBlink1;
+    // Which of the three icons the tray shows: 0 normal, 1 and 2 the blink
+    // icons 0 and 1.
+    int ShownIcon = 0;
+
+    // The windows of the configuration, supplied by whoever creates them:
+    // the new-account wizard (run modally) and the settings window.
+    std::function<void()> RunNewAccountWizard;
+    std::function<void()> ShowSettings;
+
+private:
+    void SetTrayIcon(int which);
+    void KeepPopup(TNotifyForm* popup);
+    void ReadCaptions();
+
+    TOnlineForm* online_ = nullptr;
+    QPointer<TAboutForm> about_;
+    TAdvertForm* advert_ = nullptr;
+    TFeedbackForm* feedback_ = nullptr;
+    bool closing_ = false;
+    // The popups still open: the root owns them and frees them at exit.
+    QList<QPointer<TNotifyForm>> popups_;
+};
+
+// Removes UserDataDir/Temp with everything in it.
+void ClearTempFolder();

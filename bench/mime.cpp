@@ -1,0 +1,159 @@
+// Loading a large stored message through TMimeMessage (parse, walk every
+// part, decode every file) against GMime alone on the same bytes: its parse
+// (the floor) and its parse plus decoding every part (what any reader must do).
+#include "message/MimeMessage.h"
+
+#include <benchmark/benchmark.h>
+#include <gmime/gmime.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+std::string Base64Lines(const std::string& data) {
+    static const char table[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve(data.size() * 4 / 3 + data.size() / 38 + 8);
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < data.size(); i += 3) {
+        const std::uint32_t b0 = static_cast<unsigned char>(data[i]);
+        const std::uint32_t b1 = i + 1 < data.size() ? static_cast<unsigned char>(data[i + 1]) : 0;
+        const std::uint32_t b2 = i + 2 < data.size() ? static_cast<unsigned char>(data[i + 2]) : 0;
+        const std::uint32_t v = b0 << 16 | b1 << 8 | b2;
+        out += table[v >> 18 & 63];
+        out += table[v >> 12 & 63];
+        out += i + 1 < data.size() ? table[v >> 6 & 63] : '=';
+        out += i + 2 < data.size() ? table[v & 63] : '=';
+        if ((column += 4) == 76) {
+            out += "\r\n";
+            column = 0;
+        }
+    }
+    return out + "\r\n";
+}
+
+// About 10 MB: an HTML body and five attachments of 1.5 MB each.
+const std::string& LargeMessage() {
+    static const std::string message = [] {
+        std::string m = "From: a@example.org\r\nTo: b@example.org\r\nSubject: large\r\n"
+                        "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+                        "--b\r\nContent-Type: text/html; charset=utf-8\r\n\r\n";
+        for (int i = 0; i < 2000; ++i)
+            m += "<p>A line of the message body, number " + std::to_string(i) + ".</p>\r\n";
+        std::uint32_t seed = 12345;
+        for (int a = 0; a < 5; ++a) {
+            std::string data(1536 * 1024, '\0');
+            for (char& c : data) {
+                seed = seed * 1664525u + 1013904223u;
+                c = static_cast<char>(seed >> 24);
+            }
+            m += "--b\r\nContent-Type: application/octet-stream; name=\"file" + std::to_string(a) +
+                 ".bin\"\r\nContent-Transfer-Encoding: base64\r\n"
+                 "Content-Disposition: attachment; filename=\"file" +
+                 std::to_string(a) + ".bin\"\r\n\r\n" + Base64Lines(data);
+        }
+        return m + "--b--\r\n";
+    }();
+    return message;
+}
+
+GMimeMessage* GMimeParse(const std::string& bytes) {
+    GMimeStream* stream = g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size());
+    GMimeParser* parser = g_mime_parser_new_with_stream(stream);
+    GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
+    g_object_unref(parser);
+    g_object_unref(stream);
+    return message;
+}
+
+void DecodeAll(GMimeObject* parent, GMimeObject* part, gpointer total) {
+    (void)parent;
+    if (!GMIME_IS_PART(part))
+        return;
+    GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(part));
+    if (!content)
+        return;
+    GMimeStream* out = g_mime_stream_mem_new();
+    g_mime_data_wrapper_write_to_stream(content, out);
+    *static_cast<std::size_t*>(total) +=
+        g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(out))->len;
+    g_object_unref(out);
+}
+
+void BM_GMimeParse(benchmark::State& state) {
+    const std::string& bytes = LargeMessage();
+    for (auto _ : state) {
+        GMimeMessage* m = GMimeParse(bytes);
+        benchmark::DoNotOptimize(m);
+        g_object_unref(m);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+void BM_GMimeParseAndDecode(benchmark::State& state) {
+    const std::string& bytes = LargeMessage();
+    for (auto _ : state) {
+        GMimeMessage* m = GMimeParse(bytes);
+        std::size_t total = 0;
+        g_mime_message_foreach(m, DecodeAll, &total);
+        benchmark::DoNotOptimize(total);
+        g_object_unref(m);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+void BM_MimeMessageLoad(benchmark::State& state) {
+    const std::string& bytes = LargeMessage();
+    for (auto _ : state) {
+        TMimeMessage m;
+        m.LoadFromString(bytes);
+        std::size_t total = 0;
+        for (const TMimePart& p : m.Parts())
+            total += p.Content.size() + p.Lines.size() + p.FileName.size();
+        if (m.Parts().size() != 6)
+            state.SkipWithError("wrong part count");
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+BENCHMARK(BM_GMimeParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GMimeParseAndDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MimeMessageLoad)->Unit(benchmark::kMillisecond);
+
+// Keeps each benchmark's CPU time per iteration for the ratios: other builds on a shared machine
+// stretch real time, not CPU time.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                seconds[run.benchmark_name()] =
+                    run.cpu_accumulated_time / static_cast<double>(run.iterations);
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> seconds;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    g_mime_init();
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("message: %zu bytes, 5 attachments\n", LargeMessage().size());
+    const auto& s = reporter.seconds;
+    if (s.count("BM_MimeMessageLoad") && s.count("BM_GMimeParse") && s.at("BM_GMimeParse") > 0)
+        std::printf("ratio TMimeMessage load / GMime parse (floor): %.2f\n",
+                    s.at("BM_MimeMessageLoad") / s.at("BM_GMimeParse"));
+    if (s.count("BM_MimeMessageLoad") && s.count("BM_GMimeParseAndDecode") &&
+        s.at("BM_GMimeParseAndDecode") > 0)
+        std::printf("ratio TMimeMessage load / GMime parse + decode: %.2f\n",
+                    s.at("BM_MimeMessageLoad") / s.at("BM_GMimeParseAndDecode"));
+    benchmark::Shutdown();
+    return 0;
+}

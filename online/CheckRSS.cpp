@@ -1,0 +1,191 @@
+#include "online/CheckRSS.h"
+
+#include "core/CodePage.h"
+#include "core/LanguageFile.h"
+#include "core/TextUtils.h"
+#include "message/IsoDate.h"
+#include "message/MessageDate.h"
+#include "net/FeedDocument.h"
+#include "online/DateText.h"
+#include "online/IncomingStore.h"
+#include "online/TaskHost.h"
+#include "online/UidFile.h"
+
+#include <filesystem>
+#include <unordered_set>
+
+namespace {
+
+constexpr int32_t kNoteDownload = 3;
+constexpr int32_t kNoteNotAFeed = 4;
+constexpr uint8_t kError = 2;
+constexpr size_t kPreviewLength = 150;
+
+bool StartsWithNoCase(const std::u16string& text, std::u16string_view prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        char16_t c = text[i];
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+        if (c != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+// An Internet date as the feed format asks, else an ISO 8601 date as many
+// generators write, else the time of the check: never the empty date.
+TDateTime ItemDate(const std::u16string& pubDate, TDateTime checkTime) {
+    if (pubDate.empty())
+        return checkTime;
+    const std::string text = WideToUtf8(pubDate);
+    TDateTime date = ParseMessageDate(text);
+    if (date == 0)
+        date = ParseIsoDate(text);
+    return date == 0 ? checkTime : date;
+}
+
+std::u16string Preview(const std::u16string& description) {
+    size_t n = std::min(description.size(), kPreviewLength);
+    // Half a surrogate pair would show as a broken character.
+    if (n > 0 && n < description.size() && description[n - 1] >= 0xD800 &&
+        description[n - 1] <= 0xDBFF)
+        --n;
+    return description.substr(0, n);
+}
+
+std::vector<std::u16string> SeenList(const TAcnt& account, const std::u16string& uidFileName) {
+    std::vector<std::u16string> seen;
+    const std::filesystem::path path(WideToUtf8(uidFileName));
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) {
+        if (account.OnlyNew)
+            seen = ReadUidFile(uidFileName);
+        else
+            std::filesystem::remove(path, ec);
+    }
+    return seen;
+}
+
+} // namespace
+
+std::string FeedAddress(const std::u16string& url) {
+    if (StartsWithNoCase(url, u"http://") || StartsWithNoCase(url, u"https://"))
+        return WideToUtf8(url);
+    return "http://" + WideToUtf8(url);
+}
+
+THttpOptions FeedHttpOptions(const TConnectionSettings& connection) {
+    THttpOptions options;
+    options.connectTimeout = connection.connectTimeout;
+    options.replyTimeout = connection.replyTimeout;
+    options.totalTimeout = connection.replyTimeout * 5;
+    options.caFile = connection.caFile;
+    return options;
+}
+
+TFeedCaptions FeedCaptions() {
+    return {Lang(u"RSS", u"OnLineVer"), Lang(u"RSS", u"Comments")};
+}
+
+int32_t CheckRSS(TWorkerContext& context, int32_t position) {
+    TaskHost& host = *context.Host;
+    const TAcnt& account = context.Accounts[static_cast<size_t>(position)];
+
+    THttpClient client(FeedHttpOptions(context.Connection));
+    const THttpResult reply = client.Get(FeedAddress(account.URL));
+    if (!reply.Ok()) {
+        host.ReportNote(kNoteDownload, kError);
+        return 0;
+    }
+
+    // A document the reader refuses even in recovery is no feed either.
+    TXmlDocument document;
+    if (!document.LoadFromBytes(reply.body)) {
+        host.ReportNote(kNoteNotAFeed, kError);
+        return 0;
+    }
+    TRSSCheck check{context, position, document.Encoding(), FeedCaptions()};
+    const TXmlElement root = document.Root();
+    switch (FeedKind(root)) {
+    case TFeedKind::Rss:
+        return FindChannel(root, check);
+    case TFeedKind::Rdf:
+        return ReadFeed(root, root, check);
+    case TFeedKind::Unknown:
+        break;
+    }
+    host.ReportNote(kNoteNotAFeed, kError);
+    return 0;
+}
+
+int32_t FindChannel(const TXmlElement& root, TRSSCheck& check) {
+    const TXmlElement channel = LastChannel(root);
+    if (channel.IsNull()) {
+        check.Context.Host->ReportNote(kNoteNotAFeed, kError);
+        return 0;
+    }
+    return ReadFeed(channel, root, check);
+}
+
+int32_t ReadFeed(const TXmlElement& parent, const TXmlElement& root, TRSSCheck& check) {
+    TWorkerContext& context = check.Context;
+    TaskHost& host = *context.Host;
+    const TAcnt& account = context.Accounts[static_cast<size_t>(check.Position)];
+
+    // 1-2. Items there at all; the channel title.
+    if (!HasItemChildren(parent)) {
+        host.ReportNote(kNoteNotAFeed, kError);
+        return 0;
+    }
+    const std::u16string channelTitle = ChannelTitle(root);
+
+    // 3. The seen list; with OnlyNew off the file starts afresh.
+    const std::u16string uidFileName = UidFileName(context.UserDataDir, account.AcntNo);
+    const std::vector<std::u16string> seenList = SeenList(account, uidFileName);
+    const std::unordered_set<std::u16string> seen(seenList.begin(), seenList.end());
+
+    // 4-5. The items, last to first; those not seen are new.
+    std::vector<TRSSItem> items = ReadItemsLastFirst(parent);
+    if (items.empty()) {
+        host.ReportNote(kNoteNotAFeed, kError);
+        return 0;
+    }
+    std::vector<TRSSItem> newItems;
+    for (TRSSItem& item : items) {
+        if (!seen.contains(item.Checksum))
+            newItems.push_back(std::move(item));
+    }
+    if (newItems.empty())
+        return 0;
+
+    // 6. A record and a message file per new item, oldest first.
+    const TDateTime checkTime = Now();
+    ForceIncomingDir(context.UserDataDir);
+    for (const TRSSItem& item : newItems) {
+        const std::u16string& author = item.Author.empty() ? channelTitle : item.Author;
+        const std::string message =
+            BuildFeedMessage(item, author, check.FeedCharset, check.Captions);
+        TMailMsg record;
+        record.From = author;
+        record.Subj = item.Title;
+        record.Date = DateTimeToText(ItemDate(item.PubDate, checkTime));
+        record.Size = SizeToText(
+            static_cast<int32_t>(std::min<size_t>(message.size(), static_cast<size_t>(INT32_MAX))));
+        record.Attach = false;
+        record.Acnt = account.AcntNo;
+        record.UID = item.Checksum;
+        record.BodyPreview = Preview(item.Description);
+        record.isRSS = true;
+        const int32_t number = AppendRecord(context.UserDataDir, record);
+        WriteMessageFile(context.UserDataDir, number, message);
+    }
+
+    // 7. The identities, after the last record.
+    TUidFile uidFile(uidFileName);
+    for (const TRSSItem& item : newItems)
+        uidFile.Append(item.Checksum);
+    uidFile.Close();
+    return static_cast<int32_t>(newItems.size());
+}

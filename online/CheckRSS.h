@@ -1,0 +1,47 @@
+#pragma once
+// The check of one feed: download its document, read its items, and record
+// each item not seen before as a record of the incoming store with a small
+// HTML message file, so that feed items are listed and shown like mail.
+
+#include "net/FeedMessage.h"
+#include "net/HttpClient.h"
+#include "net/XmlDocument.h"
+#include "online/WorkerContext.h"
+
+#include <cstdint>
+#include <string>
+
+// The address fetched for a feed's URL: as it is when it begins with
+// "http://" or "https://" in any letter case, otherwise with "http://" in front.
+std::string FeedAddress(const std::u16string& url);
+
+// The HTTP settings of a feed download: the task's time limits and CA file;
+// the whole download may take five reply time limits at most.
+THttpOptions FeedHttpOptions(const TConnectionSettings& connection);
+
+// The link captions of the feed messages ("RSS"/"OnLineVer", "RSS"/"Comments").
+TFeedCaptions FeedCaptions();
+
+// Worker thread. What one feed check works with.
+struct TRSSCheck {
+    TWorkerContext& Context;
+    int32_t Position;
+    // The charset the document declares ("iso-8859-1" when none).
+    std::string FeedCharset;
+    TFeedCaptions Captions;
+};
+
+// Worker thread. Checks the feed at `position` of the context's account
+// copy; returns the number of items recorded. A failed download is note 3,
+// a document that is no readable feed note 4 (kind 2 both). Local file
+// failures throw.
+int32_t CheckRSS(TWorkerContext& context, int32_t position);
+
+// Worker thread. RSS 2.0: the items of the root's last "channel"; note 4
+// when there is none.
+int32_t FindChannel(const TXmlElement& root, TRSSCheck& check);
+
+// Worker thread. Records the new items among the "item" children of
+// `parent` (the channel, or the root of RSS 1.0); the channel title of
+// `root` names items without an author.
+int32_t ReadFeed(const TXmlElement& parent, const TXmlElement& root, TRSSCheck& check);

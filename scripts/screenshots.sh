@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Starts Ostrel under Xvfb with a tray host (trayer), drives it with xdotool
+# and saves screenshots of its windows into the folder given (default
+# build/screenshots): the first-start question, the tray menu, a note popup,
+# a new-message popup, the About window and the exit windows.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=$(realpath -m "${1:-build/screenshots}")
+mkdir -p "$out"
+
+scripts/deps.sh screens
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=OFF >/dev/null
+cmake --build build -j "$(nproc)" --target ostrel
+
+work=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+cp build/ostrel "$work/"
+cp -r build/Data "$work/Data"
+export HOME=$work/home XDG_RUNTIME_DIR=$work/run
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+display=:97
+Xvfb $display -screen 0 1024x640x24 -nolisten tcp >/dev/null 2>&1 &
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xsetroot -solid '#3b5a7a' 2>/dev/null || true
+trayer --edge bottom --align right --widthtype request --height 24 --SetDockType true \
+  --transparent false --tint 0x202020 >/dev/null 2>&1 &
+sleep 1
+
+shot() { import -window root "$out/$1.png"; echo "saved $out/$1.png"; }
+
+# A settings.ini of one account: utf-16 with its byte-order mark.
+write_settings() {
+  mkdir -p "$work/UserData"
+  /usr/bin/python3 - "$work/UserData/settings.ini" "$1" <<'PY'
+import sys
+accounts = int(sys.argv[2])
+lines = ["[Main]", "CheckTime=0", "ShowAdvert=1", "ShowFeedback=1", "[Accounts]"]
+for n in range(1, accounts + 1):
+    lines.append(f"{n}=Account {n}")
+for n in range(1, accounts + 1):
+    lines += [f"[Acnt{n}]", "AcntType=0", f"AcntName=Home mail {n}", "Protocol=POP3",
+              "POPServer=127.0.0.1", "POPPort=1", "POPUser=me", "POPPass=",
+              "Addr=me@example.org"]
+open(sys.argv[1], "wb").write(b"\xff\xfe" + "\r\n".join(lines + [""]).encode("utf-16-le"))
+PY
+}
+
+run_ostrel() {
+  dbus-run-session -- "$work/ostrel" >"$work/ostrel.log" 2>&1 &
+  ostrel_pid=$!
+  sleep 2
+}
+
+# 1. First start without accounts: the question to create one.
+rm -rf "$work/UserData"
+run_ostrel
+shot 01-first-start-question
+xdotool key Escape
+sleep 0.5
+"$work/ostrel" >/dev/null 2>&1 & # a second copy only warns
+second=$!
+sleep 1.5
+shot 02-second-copy-warning
+xdotool key Return
+wait $second || true
+# End it through the local socket, as "OSRBreak 1157" does.
+/usr/bin/python3 -c "
+import socket, os
+s = socket.socket(socket.AF_UNIX); s.connect(os.environ['XDG_RUNTIME_DIR'] + '/Ostrel')
+s.sendall(b'OSRBreak 1157\n'); s.close()"
+wait $ostrel_pid || true
+
+# 2. With two accounts: the menu, a note popup after a check, About, exit windows.
+write_settings 2
+run_ostrel
+# The tray icon sits at the right end of the panel at the bottom.
+xdotool mousemove 1012 628 click 3
+sleep 1
+shot 03-tray-menu
+xdotool key Escape
+sleep 0.3
+xdotool mousemove 1012 628 click 3
+sleep 0.7
+xdotool key Down Return # first entry: check every account
+sleep 2.5
+shot 04-note-popup
+xdotool mousemove 1012 628 click 3
+sleep 0.7
+xdotool key Up Up Return # About
+sleep 1
+shot 05-about
+xdotool key Escape
+sleep 0.3
+xdotool mousemove 1012 628 click 3
+sleep 0.7
+xdotool key Up Return # Close
+sleep 1.5
+shot 06-advert
+xdotool key Return
+sleep 1
+shot 07-feedback
+xdotool key Return
+sleep 1
+wait $ostrel_pid || true
+echo "log of the program:"; cat "$work/ostrel.log"

@@ -1,0 +1,229 @@
+#include "app/RootForm.h"
+#include "app/InstanceGuard.h"
+#include "core/Accounts.h"
+#include "core/AppPaths.h"
+#include "core/CodePage.h"
+#include "core/IniFileW.h"
+#include "core/LanguageFile.h"
+#include "online/OnlineForm.h"
+#include "support/TestHelpers.h"
+#include "ui/ConfirmationForm.h"
+#include "ui/Dialogs.h"
+
+#include "support/QtTestSupport.h"
+#include <QAction>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+// A program folder of its own for each test: Data/language.ini and a
+// UserData/settings.ini with the given accounts and check interval.
+struct ProgramFolder {
+    TempDir dir;
+    ProgramFolder(int accounts, int checkTime) {
+        std::filesystem::create_directories(dir / "Data");
+        WriteFileBytes(dir / "Data" / "language.ini",
+                       "\xEF\xBB\xBF[Main]\r\nChk=Check mail\r\nChkAcnts=Check account\r\n"
+                       "Settings=Settings\r\nHelp=Help\r\nAbout=About\r\n"
+                       "[Buttons]\r\nClose=Close\r\nYes=Yes\r\nNo=No\r\n");
+        InitAppPathsFor(dir.wide());
+        std::filesystem::create_directories(dir / "UserData");
+        TIniFileW ini(SettingsFileName());
+        ini.WriteInteger(u"Main", u"CheckTime", checkTime);
+        for (int n = 1; n <= accounts; ++n) {
+            std::u16string key = Utf8ToWide(std::to_string(n));
+            ini.WriteString(u"Accounts", key, u"x");
+            // A protocol no check knows: the queued checks end at once.
+            ini.WriteString(u"Acnt" + key, u"AcntName", u"Account " + key);
+            ini.WriteString(u"Acnt" + key, u"Protocol", u"none");
+        }
+        OpenLanguageFile(DataDir + u"/language.ini");
+    }
+    ~ProgramFolder() { CloseLanguageFile(); }
+};
+
+// Answers the next question of the confirmation dialog.
+void AnswerNextQuestion(bool yes, int* asked) {
+    QTimer::singleShot(0, [yes, asked]() {
+        QTRY_VERIFY(ConfirmationForm->isVisible());
+        ++*asked;
+        if (yes)
+            ConfirmationForm->accept();
+        else
+            ConfirmationForm->reject();
+    });
+}
+
+struct Shell {
+    std::unique_ptr<TRootForm> root;
+    std::unique_ptr<TOnlineForm> online;
+    Shell() {
+        root = std::make_unique<TRootForm>();
+        CreateDialogs();
+        online = std::make_unique<TOnlineForm>(*root);
+        root->SetWindows(online.get(), nullptr, nullptr, nullptr);
+    }
+    ~Shell() {
+        QTRY_VERIFY(!online->Tasks().Working);
+        online.reset();
+        DestroyDialogs();
+        root.reset();
+    }
+};
+
+} // namespace
+
+class RootFormTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { FailOnUnexpectedWarnings(); }
+
+    void menuCaptionsAndAccountItems() {
+        ProgramFolder folder(3, 0);
+        Shell shell;
+        QCOMPARE(shell.root->n0000->text(), QStringLiteral("Check mail"));
+        QCOMPARE(shell.root->n0003->text(), QStringLiteral("Close"));
+        QCOMPARE(shell.root->n0001Menu->actions().size(), 3);
+        QVERIFY(shell.root->n0001->isVisible());
+        QVERIFY(shell.root->n0000->isEnabled());
+    }
+
+    void oneAccountHidesTheSubmenu() {
+        ProgramFolder folder(1, 0);
+        Shell shell;
+        QVERIFY(!shell.root->n0001->isVisible());
+        QVERIFY(shell.root->n0000->isEnabled());
+    }
+
+    void noAccountsAskAndTimerStillRuns() {
+        ProgramFolder folder(0, 5);
+        Shell shell;
+        QVERIFY(!shell.root->n0000->isEnabled());
+        QVERIFY(!shell.root->n0001->isVisible());
+        int asked = 0;
+        AnswerNextQuestion(false, &asked);
+        shell.root->FormActivate();
+        QCOMPARE(asked, 1);
+        QVERIFY(shell.root->CheckMailTimer.isActive());
+        QCOMPARE(shell.root->CheckMailTimer.interval(), 300000);
+        QVERIFY(shell.online->Tasks().TaskQueue.empty());
+    }
+
+    void yesRunsTheWizard() {
+        ProgramFolder folder(0, 0);
+        Shell shell;
+        int wizard = 0, asked = 0;
+        shell.root->RunNewAccountWizard = [&]() { ++wizard; };
+        AnswerNextQuestion(true, &asked);
+        shell.root->FormActivate();
+        QCOMPARE(wizard, 1);
+        QVERIFY(!shell.root->CheckMailTimer.isActive());
+    }
+
+    void accountsAndIntervalCheckAtOnce() {
+        ProgramFolder folder(2, 10);
+        Shell shell;
+        shell.root->FormActivate();
+        QVERIFY(shell.online->Tasks().Working);
+        QCOMPARE(shell.online->Tasks().TaskQueue.size(), size_t(1));
+        QCOMPARE(shell.online->Tasks().TaskQueue[0].AcntIndex, -1);
+        QVERIFY(!shell.online->Tasks().TaskQueue[0].Manual);
+        QCOMPARE(shell.root->CheckMailTimer.interval(), 600000);
+        // The second activation does nothing.
+        shell.root->FormActivate();
+        QCOMPARE(shell.online->Tasks().TaskQueue.size(), size_t(1));
+    }
+
+    void noIntervalNoTimer() {
+        ProgramFolder folder(2, 0);
+        Shell shell;
+        shell.root->FormActivate();
+        QVERIFY(!shell.root->CheckMailTimer.isActive());
+        QVERIFY(shell.online->Tasks().TaskQueue.empty());
+    }
+
+    void menuChecksAreManual() {
+        ProgramFolder folder(2, 0);
+        Shell shell;
+        shell.root->n0000->trigger();
+        QVERIFY(shell.online->Tasks().TaskQueue.at(0).Manual);
+        shell.root->n0001Menu->actions().at(1)->trigger();
+        QCOMPARE(shell.online->Tasks().TaskQueue.size(), size_t(2));
+        QCOMPARE(shell.online->Tasks().TaskQueue[1].AcntIndex, 1);
+    }
+
+    void blinkPhases() {
+        ProgramFolder folder(0, 0);
+        Shell shell;
+        TRootForm& r = *shell.root;
+        r.StartBlinking();
+        QVERIFY(r.BlinkTimer.isActive());
+        QCOMPARE(r.BlinkTimer.interval(), 700);
+        r.BlinkTimerTimer();
+        QCOMPARE(r.ShownIcon, 2); // the second blink icon first
+        r.BlinkTimerTimer();
+        QCOMPARE(r.ShownIcon, 1);
+        r.BlinkTimerTimer();
+        QCOMPARE(r.ShownIcon, 2);
+        r.StopBlinking();
+        QCOMPARE(r.ShownIcon, 0);
+        QVERIFY(!r.BlinkTimer.isActive());
+    }
+
+    void trayClickOnlyWhileBlinking() {
+        ProgramFolder folder(0, 0);
+        Shell shell;
+        TRootForm& r = *shell.root;
+        r.CoolTrayIconClick();
+        QVERIFY(!r.Blinking);
+        r.StartBlinking();
+        r.CoolTrayIconClick();
+        QVERIFY(!r.Blinking);
+        QCOMPARE(r.ShownIcon, 0);
+    }
+
+    void breakRequestLine() {
+        struct Case {
+            const char* line;
+            bool ends;
+        } cases[] = {{"OSRBreak 1157\n", true},
+                     {"OSRBreak 1157", true},
+                     {"OSRBreak 1156\n", false},
+                     {"OSRBreak\n", false},
+                     {"", false}};
+        for (const auto& c : cases)
+            QCOMPARE(InstanceGuard::IsBreakRequest(c.line), c.ends);
+    }
+
+    void secondInstanceAndBreakThroughTheSocket() {
+        TempDir runtime;
+        ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.path().string());
+        std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all);
+        QVERIFY(!InstanceGuard::OtherInstanceRunning());
+        InstanceGuard guard;
+        QVERIFY(guard.Listen());
+        QVERIFY(InstanceGuard::OtherInstanceRunning());
+        QSignalSpy spy(&guard, &InstanceGuard::BreakRequested);
+        QVERIFY(InstanceGuard::SendLine("OSRBreak 1156"));
+        QVERIFY(InstanceGuard::SendLine("OSRBreak 1157"));
+        QTRY_COMPARE(spy.count(), 1);
+    }
+
+    void staleSocketIsTakenOver() {
+        TempDir runtime;
+        ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.path().string());
+        std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all);
+        // What a killed copy leaves behind: the socket file with no server.
+        WriteFileBytes(InstanceGuard::ServerName().toStdString(), "");
+        QVERIFY(!InstanceGuard::OtherInstanceRunning());
+        InstanceGuard guard;
+        QVERIFY(guard.Listen());
+        QVERIFY(InstanceGuard::OtherInstanceRunning());
+    }
+};
+
+QTEST_MAIN(RootFormTest)
+#include "RootFormTest.moc"
