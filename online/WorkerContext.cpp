@@ -25,5 +25,9 @@ TAccountChecks DefaultAccountChecks() {
 }
 
 TTaskActions DefaultTaskActions() {
-    return {};
+    TTaskActions actions;
+    actions.Get = GetMessages;
+    actions.Delete = DeleteMessages;
+    // Sending needs an SMTP client, which this build does not have yet.
+    return actions;
 }
