@@ -13,7 +13,7 @@ std::u16string IncomingDir(const std::u16string& userDataDir);
 std::u16string HeadersFileName(const std::u16string& userDataDir);
 std::u16string MessageFileName(const std::u16string& userDataDir, int32_t number);
 
-// Creates the incoming folder with any missing parents (owner-only access).
+// Worker thread. Creates the incoming folder with any missing parents (owner-only access).
 // Throws std::runtime_error "Unable to write to <folder>" when it can't.
 void ForceIncomingDir(const std::u16string& userDataDir);
 

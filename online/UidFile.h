@@ -14,6 +14,7 @@ std::u16string UidFileName(const std::u16string& userDataDir, int32_t acntNo);
 // ended by a line feed count: a last line without its CR LF is the trace of
 // an append that was cut off and is not taken as seen, so the message it
 // belonged to is reported again rather than lost. A missing file reads empty.
+// Worker thread.
 std::vector<std::u16string> ReadUidFile(const std::u16string& fileName);
 // The same rules over the file's bytes.
 std::vector<std::u16string> ParseUidFileBytes(const std::string& bytes);
@@ -31,8 +32,9 @@ public:
     TUidFile(const TUidFile&) = delete;
     TUidFile& operator=(const TUidFile&) = delete;
 
+    // Worker thread.
     void Open(const std::u16string& fileName);
-    // Appends the identifier and CR LF in one write at the end of the file.
+    // Worker thread. Appends the identifier and CR LF in one write at the end of the file.
     void Append(const std::u16string& uid);
     void Close();
     bool IsOpen() const { return fd_ >= 0; }

@@ -2,6 +2,7 @@
 
 #include "core/CodePage.h"
 #include "core/MemIniFileW.h"
+#include "online/CheckPOP3.h"
 #include "online/CheckRSS.h"
 #include "online/FetchAndDelete.h"
 
@@ -13,8 +14,10 @@ TConnectionSettings ReadConnectionSettings(const std::u16string& userDataDir) {
 }
 
 TAccountChecks DefaultAccountChecks() {
-    // The POP3 check joins once the header model is in the build.
     TAccountChecks checks;
+    checks.POP3 = [](TWorkerContext& context, int32_t position) {
+        return CheckPOP3(context, position);
+    };
     checks.RSS = [](TWorkerContext& context, int32_t position) {
         return CheckRSS(context, position);
     };
@@ -22,5 +25,9 @@ TAccountChecks DefaultAccountChecks() {
 }
 
 TTaskActions DefaultTaskActions() {
-    return {};
+    TTaskActions actions;
+    actions.Get = GetMessages;
+    actions.Delete = DeleteMessages;
+    // Sending needs an SMTP client, which this build does not have yet.
+    return actions;
 }

@@ -149,3 +149,11 @@ TEST(TaskRunner, AnExceptionStillEndsInTaskDoneAndResumesTheTimer) {
         EXPECT_EQ(host.Calls(), c.calls) << c.name;
     }
 }
+
+TEST(TaskRunner, BuildProvidesPop3CheckFetchAndDelete) {
+    const auto checks = DefaultAccountChecks();
+    const auto actions = DefaultTaskActions();
+    EXPECT_TRUE(checks.POP3);
+    EXPECT_TRUE(actions.Get);
+    EXPECT_TRUE(actions.Delete);
+}

@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# First and second check of a POP3 mailbox on a local Dovecot, ours against a
+# floor client (bench/pop3_check_floor.py: one command at a time over a buffered
+# socket, storing nothing), plain, over TLS and through a proxy that adds
+# 20 ms of round-trip time. Prints ours/floor for each.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+driver=${OSTREL_BENCH_DIR:-$root/build-bench}/bench/bench_pop3_check
+[ -x "$driver" ] || { echo "pop3_check: $driver not built"; exit 1; }
+BIG=${OSTREL_BENCH_MESSAGES:-10000}
+SMALL=${OSTREL_BENCH_DELAYED_MESSAGES:-300}
+
+work=$(mktemp -d /tmp/ostrel-bench-XXXXXX)
+chmod 755 "$work"
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  [ -f "$work/run/master.pid" ] && kill "$(cat "$work/run/master.pid")" 2>/dev/null || true
+  sleep 0.2
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+free_port() {
+  /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
+}
+
+# A CA and a certificate for 127.0.0.1, made for this run only.
+(cd "$work" &&
+  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Ostrel Bench CA" \
+    -keyout ca.key -out ca.pem -addext "basicConstraints=critical,CA:TRUE" \
+    -addext "keyUsage=critical,keyCertSign" 2>/dev/null &&
+  openssl req -newkey rsa:2048 -nodes -subj "/CN=localhost" -keyout server.key \
+    -out server.csr 2>/dev/null &&
+  printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\nextendedKeyUsage=serverAuth\n' >ext &&
+  openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 \
+    -extfile ext -out server.pem 2>/dev/null)
+
+mailuser=dovecot
+uid=$(id -u "$mailuser")
+gid=$(id -g "$mailuser")
+for u in big small; do
+  mkdir -p "$work/home/$u"
+done
+/usr/bin/python3 "$root/bench/make_maildir.py" "$work/home/big/Maildir" "$BIG"
+/usr/bin/python3 "$root/bench/make_maildir.py" "$work/home/small/Maildir" "$SMALL"
+chown -R "$uid:$gid" "$work/home"
+printf 'big:{PLAIN}benchpw\nsmall:{PLAIN}benchpw\n' >"$work/passwd"
+mkdir -p "$work/run" "$work/state"
+
+port=$(free_port)
+tlsport=$(free_port)
+proxyport=$(free_port)
+cat >"$work/dovecot.conf" <<CONF
+base_dir = $work/run
+state_dir = $work/state
+log_path = $work/dovecot.log
+protocols = pop3
+listen = 127.0.0.1
+ssl = yes
+ssl_cert = <$work/server.pem
+ssl_key = <$work/server.key
+disable_plaintext_auth = no
+auth_mechanisms = plain
+first_valid_uid = $uid
+last_valid_uid = $uid
+passdb {
+  driver = passwd-file
+  args = scheme=PLAIN username_format=%u $work/passwd
+}
+userdb {
+  driver = static
+  args = uid=$uid gid=$gid home=$work/home/%u mail=maildir:~/Maildir
+}
+service pop3-login {
+  inet_listener pop3 {
+    address = 127.0.0.1
+    port = $port
+  }
+  inet_listener pop3s {
+    address = 127.0.0.1
+    port = $tlsport
+    ssl = yes
+  }
+}
+service stats {
+  unix_listener stats-reader {
+    mode = 0666
+  }
+  unix_listener stats-writer {
+    mode = 0666
+  }
+}
+pop3_uidl_format = %08Xu%08Xv
+CONF
+dovecot -c "$work/dovecot.conf"
+for _ in $(seq 50); do
+  /usr/bin/python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 1)" 2>/dev/null && break
+  sleep 0.1
+done
+
+coproc PROXY { exec /usr/bin/python3 "$root/bench/pop3_check_proxy.py" "$proxyport" "$port" 20; }
+pids+=("$PROXY_PID")
+read -r _ <&"${PROXY[0]}"
+
+floor() { /usr/bin/python3 "$root/bench/pop3_check_floor.py" "$@" | cut -d' ' -f1; }
+# Dovecot indexes the mailboxes at their first opening; that cost belongs to neither side.
+floor 127.0.0.1 "$port" big benchpw second - "$work/ca.pem" >/dev/null
+floor 127.0.0.1 "$port" small benchpw second - "$work/ca.pem" >/dev/null
+
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+floor3() { for _ in 1 2 3; do floor "$@"; done | median; }
+# Without SSL both sides take the STLS the server offers.
+f_first=$(floor3 127.0.0.1 "$port" big benchpw first - "$work/ca.pem")
+f_tls=$(floor3 127.0.0.1 "$tlsport" big benchpw first "$work/ca.pem")
+f_second=$(floor3 127.0.0.1 "$port" big benchpw second - "$work/ca.pem")
+f_delay=$(floor 127.0.0.1 "$proxyport" small benchpw first - "$work/ca.pem")
+
+export OSTREL_BENCH_POP3_PORT=$port OSTREL_BENCH_POP3S_PORT=$tlsport
+export OSTREL_BENCH_PROXY_PORT=$proxyport OSTREL_BENCH_CAFILE=$work/ca.pem
+export OSTREL_BENCH_PASSWORD=benchpw
+"$driver" --benchmark_out="$work/ours.json" --benchmark_out_format=json >/dev/null 2>&1
+
+/usr/bin/python3 - "$work/ours.json" "$f_first" "$f_tls" "$f_second" "$f_delay" "$BIG" "$SMALL" <<'PY'
+import json, sys
+data = json.load(open(sys.argv[1]))
+floors = dict(zip(["first_plain", "first_tls", "second_plain", "first_delayed"],
+                  map(float, sys.argv[2:6])))
+big, small = sys.argv[6], sys.argv[7]
+labels = {"first_plain": "first check, %s messages, clear start + STLS" % big,
+          "first_tls": "first check, %s messages, TLS" % big,
+          "second_plain": "second check (nothing new), %s messages, STLS" % big,
+          "first_delayed": "first check, %s messages, STLS, +20 ms round trip" % small}
+peak = None
+for b in data["benchmarks"]:
+    name = b["name"].split("/")[0].replace("BM_", "")
+    if name not in floors:
+        continue
+    ours = b["real_time"] / 1000.0  # ms -> s
+    peak = b.get("peak_rss_MB", peak)
+    print("%-48s ours %8.3f s  floor %8.3f s  ours/floor %.2f" %
+          (labels[name], ours, floors[name], ours / floors[name]))
+if peak is not None:
+    print("peak memory of the benchmark process (getrusage): %.1f MB" % peak)
+PY

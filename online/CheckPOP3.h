@@ -1,0 +1,13 @@
+#pragma once
+// The check of one POP3 mailbox: list the identifiers, decide what is new
+// with the account's UID file, fetch only the header (and size) of each new
+// message, and record it in the incoming store and the UID file.
+
+#include "online/WorkerContext.h"
+
+#include <cstdint>
+
+// Worker thread. The account at `position` of the context's account copy.
+// Returns the number of messages recorded. A failed connection or login is
+// note 5; a cancelled password prompt is silent; local file failures throw.
+int32_t CheckPOP3(TWorkerContext& context, int32_t position);
