@@ -17,6 +17,9 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -72,6 +75,17 @@ int main(int argc, char** argv) {
     QObject::connect(&guard, &InstanceGuard::BreakRequested, root.get(), &TRootForm::Break);
 
     root->Start();
+    if (std::getenv("OSTREL_STARTUP_REPORT")) {
+        // For the start-up benchmark: the moment the tray icon is up and the
+        // event loop runs.
+        QTimer::singleShot(0, []() {
+            std::fprintf(
+                stderr, "tray-shown %lld\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                           std::chrono::system_clock::now().time_since_epoch())
+                                           .count()));
+        });
+    }
     int rc = QApplication::exec();
 
     feedback.reset();

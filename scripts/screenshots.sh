@@ -87,6 +87,7 @@ sleep 0.7
 xdotool key Down Return # first entry: check every account
 sleep 2.5
 shot 04-note-popup
+sleep 5 # the note covers the tray icon until it closes
 xdotool mousemove 1012 628 click 3
 sleep 0.7
 xdotool key Up Up Return # About

@@ -3,6 +3,7 @@
 #include "ui/LangText.h"
 #include "ui/LinkLabel.h"
 #include "ui/MakerInfo.h"
+#include "ui/SkinPictures.h"
 
 #include <QLabel>
 
@@ -19,6 +20,11 @@ void Colour(QLabel* l, QColor c) {
 TAdvertForm::TAdvertForm() : TExitWindow(QStringLiteral("Advert"), u"ShowAdvert", 24) {
     setObjectName(QStringLiteral("AdvertForm"));
     MakerInfo maker = LoadMakerInfo();
+    // The program's own mark on the left, beside the lines about it.
+    auto* picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("ProductImage"));
+    picture->setGeometry(34, 90, 60, 60);
+    picture->setPixmap(Skin::NotifySymbol(2));
     Line0 = AddLine(QStringLiteral("Line0"), QRect(39, 28, 230, 41), Qt::AlignHCenter, true);
     QFont bold = Line0->font();
     bold.setBold(true);

@@ -3,12 +3,17 @@
 #include "ui/LangText.h"
 #include "ui/LinkLabel.h"
 #include "ui/MakerInfo.h"
+#include "ui/SkinPictures.h"
 
 #include <QLabel>
 
 TFeedbackForm::TFeedbackForm() : TExitWindow(QStringLiteral("Feedback"), u"ShowFeedback", 23) {
     setObjectName(QStringLiteral("FeedbackForm"));
     MakerInfo maker = LoadMakerInfo();
+    auto* picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("FeedbackImage"));
+    picture->setGeometry(50, 70, 60, 60);
+    picture->setPixmap(Skin::NotifySymbol(3));
     Line0 = AddLine(QStringLiteral("Line0"), QRect(38, 36, 225, 17), Qt::AlignHCenter);
     QFont bold = Line0->font();
     bold.setBold(true);

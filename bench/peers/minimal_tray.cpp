@@ -1,0 +1,30 @@
+// The floor of the start-up benchmark: the smallest Qt program that shows a
+// tray icon with a menu, reporting the same moment Ostrel reports.
+
+#include <QApplication>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QPixmap pm(16, 16);
+    pm.fill(Qt::white);
+    QSystemTrayIcon tray{QIcon(pm)};
+    QMenu menu;
+    menu.addAction(QStringLiteral("Quit"), &app, &QApplication::quit);
+    tray.setContextMenu(&menu);
+    tray.show();
+    QTimer::singleShot(0, []() {
+        std::fprintf(stderr, "tray-shown %lld\n",
+                     static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                std::chrono::system_clock::now().time_since_epoch())
+                                                .count()));
+    });
+    return QApplication::exec();
+}
