@@ -119,7 +119,7 @@ f_delay=$(floor 127.0.0.1 "$proxyport" small benchpw first - "$work/ca.pem")
 export OSTREL_BENCH_POP3_PORT=$port OSTREL_BENCH_POP3S_PORT=$tlsport
 export OSTREL_BENCH_PROXY_PORT=$proxyport OSTREL_BENCH_CAFILE=$work/ca.pem
 export OSTREL_BENCH_PASSWORD=benchpw
-"$driver" --benchmark_out="$work/ours.json" --benchmark_out_format=json >/dev/null 2>&1
+${OSTREL_BENCH_WRAP:-} "$driver" --benchmark_filter=${OSTREL_BENCH_FILTER:-.} --benchmark_out="$work/ours.json" --benchmark_out_format=json >/dev/null 2>&1
 
 /usr/bin/python3 - "$work/ours.json" "$f_first" "$f_tls" "$f_second" "$f_delay" "$BIG" "$SMALL" <<'PY'
 import json, sys

@@ -11,6 +11,24 @@
 
 #include <filesystem>
 
+namespace {
+
+// Identifiers are printable ASCII by the protocol; those are widened as they
+// are, and only anything else goes through the code page (which costs a
+// conversion set-up per call, noticeable over a listing of thousands).
+std::u16string IdentifierText(const std::string& uid) {
+    std::u16string out;
+    out.reserve(uid.size());
+    for (unsigned char c : uid) {
+        if (c >= 0x80)
+            return AnsiToWide(uid);
+        out.push_back(static_cast<char16_t>(c));
+    }
+    return out;
+}
+
+} // namespace
+
 int32_t CheckPOP3(TWorkerContext& context, int32_t position) {
     TaskHost& host = *context.Host;
     TAcnt& account = context.Accounts[static_cast<size_t>(position)];
@@ -55,7 +73,7 @@ int32_t CheckPOP3(TWorkerContext& context, int32_t position) {
         std::vector<std::u16string> identifiers;
         identifiers.reserve(serverList.size());
         for (const auto& entry : serverList)
-            identifiers.push_back(AnsiToWide(entry.uid));
+            identifiers.push_back(IdentifierText(entry.uid));
         std::vector<int32_t> numbers;
         std::vector<size_t> positions;
         for (int32_t p : NewNumbers(identifiers, seenList)) {
