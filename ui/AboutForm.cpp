@@ -66,7 +66,8 @@ TAboutForm::TAboutForm() : TSkinnedForm(nullptr, QSize(302, 217)) {
                   LangText("About", "Mail"));
     MailLink = new TLinkLabel(this);
     MailLink->setObjectName(QStringLiteral("MailLink"));
-    MailLink->setGeometry(108, 143, 143, 17);
+    // Wide enough for a distributor's longer support address.
+    MailLink->setGeometry(108, 143, 186, 17);
     MailLink->setText(maker.SupportMail);
     MailLink->Target = maker.SupportMailLink();
     MailLink->SetLink(true);

@@ -6,7 +6,6 @@
 #include "ui/LinkLabel.h"
 #include "ui/MyButton.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 
 TBigInformationForm::TBigInformationForm() : TMessageDialog(QSize(438, 172), QRect(9, 42, 64, 74)) {
@@ -52,17 +51,4 @@ void TBigInformationForm::InformText(const QString& caption, const QString& line
         Txt3->setText(QStringLiteral("  ") + line3);
     }
     ShowModalOver(owner);
-}
-
-void TBigInformationForm::keyPressEvent(QKeyEvent* e) {
-    switch (e->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-    case Qt::Key_Escape:
-        accept();
-        break;
-    default:
-        break;
-    }
 }

@@ -21,7 +21,4 @@ public:
     QLabel* Txt2;
     TLinkLabel* Txt3;
     TMyButton* OKBtn;
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override;
 };

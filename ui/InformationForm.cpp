@@ -5,7 +5,6 @@
 #include "ui/LangText.h"
 #include "ui/MyButton.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 
 TInformationForm::TInformationForm() : TMessageDialog(QSize(256, 152), QRect(13, 33, 64, 74)) {
@@ -29,17 +28,4 @@ void TInformationForm::InformText(const QString& caption, const QString& text, Q
     SetTitle(caption);
     setWindowTitle(Capt()->text());
     ShowModalOver(owner);
-}
-
-void TInformationForm::keyPressEvent(QKeyEvent* e) {
-    switch (e->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-    case Qt::Key_Escape:
-        accept();
-        break;
-    default:
-        break;
-    }
 }

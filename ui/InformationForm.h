@@ -17,7 +17,4 @@ public:
 
     QLabel* Txt;
     TMyButton* OKBtn;
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override;
 };

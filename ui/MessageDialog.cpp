@@ -4,6 +4,7 @@
 #include "ui/Placement.h"
 #include "ui/SkinPictures.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 
 TMessageDialog::TMessageDialog(QSize clientSize, QRect iconGeometry)
@@ -50,4 +51,17 @@ void TMessageDialog::showEvent(QShowEvent* e) {
     else
         move(ThirdDown(ScreenArea(), size()));
     TSkinnedForm::showEvent(e);
+}
+
+void TMessageDialog::keyPressEvent(QKeyEvent* e) {
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_Escape:
+        accept();
+        break;
+    default:
+        break;
+    }
 }

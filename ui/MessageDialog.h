@@ -23,6 +23,8 @@ protected:
     static QLabel* MakeLabel(QWidget* parent, const QString& name, QRect geometry,
                              Qt::Alignment alignment);
     void showEvent(QShowEvent* e) override;
+    // Enter, Space and Escape all close a notice; a question overrides this.
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     QLabel* icon_;
