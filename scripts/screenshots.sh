@@ -34,15 +34,17 @@ shot() { import -window root "$out/$1.png"; echo "saved $out/$1.png"; }
 # A settings.ini of one account: utf-16 with its byte-order mark.
 write_settings() {
   mkdir -p "$work/UserData"
-  /usr/bin/python3 - "$work/UserData/settings.ini" "$1" <<'PY'
+  /usr/bin/python3 - "$work/UserData/settings.ini" "$1" "${2:-1}" <<'PY'
 import sys
 accounts = int(sys.argv[2])
+port = sys.argv[3]
 lines = ["[Main]", "CheckTime=0", "ShowAdvert=1", "ShowFeedback=1", "[Accounts]"]
 for n in range(1, accounts + 1):
     lines.append(f"{n}=Account {n}")
 for n in range(1, accounts + 1):
     lines += [f"[Acnt{n}]", "AcntType=0", f"AcntName=Home mail {n}", "Protocol=POP3",
-              "POPServer=127.0.0.1", "POPPort=1", "POPUser=me", "POPPass=",
+              "POPServer=127.0.0.1", f"POPPort={port}", "POPUser=me",
+              "POPPass=A20DD87BB639363B3C4A5B8ADD90ECB3", "OnlyNew=0",  # "demo", coded
               "Addr=me@example.org"]
 open(sys.argv[1], "wb").write(b"\xff\xfe" + "\r\n".join(lines + [""]).encode("utf-16-le"))
 PY
@@ -73,8 +75,11 @@ s = socket.socket(socket.AF_UNIX); s.connect(os.environ['XDG_RUNTIME_DIR'] + '/O
 s.sendall(b'OSRBreak 1157\n'); s.close()"
 wait $ostrel_pid || true
 
-# 2. With two accounts: the menu, a note popup after a check, About, exit windows.
-write_settings 2
+# 2. With two accounts on a small POP3 server: the menu, the new-mail popup
+# after a check, About, exit windows.
+coproc DEMO { /usr/bin/python3 scripts/demo_pop3.py; }
+read -r demo_port <&"${DEMO[0]}"
+write_settings 2 "$demo_port"
 run_ostrel
 # The tray icon sits at the right end of the panel at the bottom.
 xdotool mousemove 1012 628 click 3
@@ -86,23 +91,25 @@ xdotool mousemove 1012 628 click 3
 sleep 0.7
 xdotool key Down Return # first entry: check every account
 sleep 2.5
-shot 04-note-popup
-sleep 5 # the note covers the tray icon until it closes
+shot 04-new-mail-popup
+sleep 1
+shot 05-blinking-icon
+sleep 9 # the popup covers the tray icon until it closes
 xdotool mousemove 1012 628 click 3
 sleep 0.7
 xdotool key Up Up Return # About
 sleep 1
-shot 05-about
+shot 06-about
 xdotool key Escape
 sleep 0.3
 xdotool mousemove 1012 628 click 3
 sleep 0.7
 xdotool key Up Return # Close
 sleep 1.5
-shot 06-advert
+shot 07-advert
 xdotool key Return
 sleep 1
-shot 07-feedback
+shot 08-feedback
 xdotool key Return
 sleep 1
 wait $ostrel_pid || true
