@@ -127,7 +127,7 @@ bool ForceDirectories(const std::u16string& path, mode_t mode) {
             while (current.size() > 1 && current.back() == '/')
                 current.pop_back();
             if (current.empty())
-                current = "/";
+                current.assign(1, '/'); // (operator= of a literal trips a GCC 12 false warning)
         }
     }
     for (auto it = missing.rbegin(); it != missing.rend(); ++it)
