@@ -1,4 +1,5 @@
 #include "message/EncodedWords.h"
+#include "message/HexDigit.h"
 
 #include "core/CodePage.h"
 #include "core/TextUtils.h"
@@ -83,18 +84,6 @@ private:
     std::array<std::set<size_t>, kPrefixes.size()> at_;
 };
 
-bool IsHex(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return c - 'A' + 10;
-}
-
 // A "=" with two characters that are not both hexadecimal digits is kept
 // with those characters: a damaged file name stays readable.
 std::string DecodeQ(std::string_view encoded) {
@@ -105,8 +94,9 @@ std::string DecodeQ(std::string_view encoded) {
         if (c == '_') {
             out += ' ';
         } else if (c == '=' && i + 2 < encoded.size()) {
-            if (IsHex(encoded[i + 1]) && IsHex(encoded[i + 2]))
-                out += static_cast<char>(HexValue(encoded[i + 1]) * 16 + HexValue(encoded[i + 2]));
+            if (IsHexDigit(encoded[i + 1]) && IsHexDigit(encoded[i + 2]))
+                out += static_cast<char>(HexDigitValue(encoded[i + 1]) * 16 +
+                                         HexDigitValue(encoded[i + 2]));
             else
                 out.append(encoded.substr(i, 3));
             i += 2;

@@ -1,4 +1,5 @@
 #include "message/HeaderWords.h"
+#include "message/HexDigit.h"
 
 #include "core/CodePage.h"
 #include "core/TextUtils.h"
@@ -33,18 +34,6 @@ private:
     size_t found_ = npos;
 };
 
-bool IsHex(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return c - 'A' + 10;
-}
-
 // "_" is a space first; only then is "=XX" a byte, so "=5F" stays an underscore.
 std::string DecodeQText(std::string bytes) {
     for (char& c : bytes)
@@ -53,8 +42,10 @@ std::string DecodeQText(std::string bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '=' && i + 2 < bytes.size() && IsHex(bytes[i + 1]) && IsHex(bytes[i + 2])) {
-            out += static_cast<char>(HexValue(bytes[i + 1]) * 16 + HexValue(bytes[i + 2]));
+        if (bytes[i] == '=' && i + 2 < bytes.size() && IsHexDigit(bytes[i + 1]) &&
+            IsHexDigit(bytes[i + 2])) {
+            out +=
+                static_cast<char>(HexDigitValue(bytes[i + 1]) * 16 + HexDigitValue(bytes[i + 2]));
             i += 2;
         } else {
             out += bytes[i];
