@@ -1,5 +1,6 @@
 #include "app/RootForm.h"
 
+#include "config/PasswordForm.h"
 #include "core/Accounts.h"
 #include "core/AppPaths.h"
 #include "core/FileUtils.h"
@@ -101,6 +102,10 @@ void TRootForm::SetWindows(TOnlineForm* online, TAboutForm* about, TAdvertForm* 
     about_ = about;
     advert_ = advert;
     feedback_ = feedback;
+}
+
+void TRootForm::SetPasswordForm(TPasswordForm* form) {
+    passwordForm_ = form;
 }
 
 void TRootForm::Start() {
@@ -206,7 +211,7 @@ void TRootForm::Close() {
     CoolTrayIcon->hide();
     for (QWidget* w :
          {static_cast<QWidget*>(InformationForm), static_cast<QWidget*>(BigInformationForm),
-          static_cast<QWidget*>(ConfirmationForm)})
+          static_cast<QWidget*>(ConfirmationForm), static_cast<QWidget*>(passwordForm_.data())})
         if (w && w->isVisible())
             w->hide();
     if (about_ && about_->isVisible())
@@ -226,13 +231,16 @@ void TRootForm::Close() {
 }
 
 void TRootForm::Break() {
+    closing_ = true;
     QApplication::quit();
 }
 
-bool TRootForm::AskPassword(int32_t, char) {
-    // The password prompt is not part of this build yet: a missing password
-    // is treated as a cancelled prompt (the account is skipped, no note).
-    return false;
+bool TRootForm::AskPassword(int32_t position, char letter) {
+    // Once the user has asked to close, a worker that still runs gets no
+    // new prompt in front of the exit windows: its account is skipped.
+    if (!passwordForm_ || closing_)
+        return false;
+    return passwordForm_->AskPassword(position, letter);
 }
 
 void TRootForm::KeepPopup(TNotifyForm* popup) {

@@ -21,6 +21,7 @@ class TOnlineForm;
 class TAboutForm;
 class TAdvertForm;
 class TFeedbackForm;
+class TPasswordForm;
 
 class TRootForm : public QObject, public OnlineWindows, public NotifyHost, public AccountMenuHook {
     Q_OBJECT
@@ -33,6 +34,9 @@ public:
     // The windows the root works with, created after it in the start order.
     void SetWindows(TOnlineForm* online, TAboutForm* about, TAdvertForm* advert,
                     TFeedbackForm* feedback);
+
+    // The password prompt, created after the queue in the start order.
+    void SetPasswordForm(TPasswordForm* form);
 
     // Shows the tray icon and, once the event loop runs, handles the first
     // activation.
@@ -108,6 +112,7 @@ private:
     QPointer<TAboutForm> about_;
     TAdvertForm* advert_ = nullptr;
     TFeedbackForm* feedback_ = nullptr;
+    QPointer<TPasswordForm> passwordForm_;
     bool closing_ = false;
     // The popups still open: the root owns them and frees them at exit.
     QList<QPointer<TNotifyForm>> popups_;

@@ -4,6 +4,7 @@
 
 #include "app/InstanceGuard.h"
 #include "app/RootForm.h"
+#include "config/PasswordForm.h"
 #include "core/AppPaths.h"
 #include "core/CodePage.h"
 #include "core/FileUtils.h"
@@ -68,10 +69,12 @@ int main(int argc, char** argv) {
     auto root = std::make_unique<TRootForm>();
     CreateDialogs();
     auto online = std::make_unique<TOnlineForm>(*root);
+    auto password = std::make_unique<TPasswordForm>();
     auto about = std::make_unique<TAboutForm>();
     auto advert = std::make_unique<TAdvertForm>();
     auto feedback = std::make_unique<TFeedbackForm>();
     root->SetWindows(online.get(), about.get(), advert.get(), feedback.get());
+    root->SetPasswordForm(password.get());
     QObject::connect(&guard, &InstanceGuard::BreakRequested, root.get(), &TRootForm::Break);
 
     root->Start();
@@ -87,10 +90,20 @@ int main(int argc, char** argv) {
         });
     }
     int rc = QApplication::exec();
+    if (online->Tasks().Working) {
+        // A worker still runs its task and may be waiting for a call to the
+        // windows that will never run: end without freeing anything it
+        // points at (the queue, the language file), once the root's
+        // destruction has cleared the temporary folder.
+        root.reset();
+        std::fflush(nullptr);
+        std::_Exit(rc);
+    }
 
     feedback.reset();
     advert.reset();
     about.reset();
+    password.reset();
     online.reset();
     DestroyDialogs();
     root.reset();

@@ -98,10 +98,13 @@ bool TOnlineForm::AskPasswordFor(int32_t position, char letter, TAcnt& account) 
             continue;
         if (!windows_.AskPassword(static_cast<int32_t>(i), letter))
             return false;
-        if (letter == 'S')
-            account.SMTPPass = AccountTable[i].SMTPPass;
-        else
-            account.POPPass = AccountTable[i].POPPass;
+        // The prompt may have let the password serve the other server too,
+        // which also turns on the SMTP login: the worker gets all of it.
+        const TAcnt& entry = AccountTable[i];
+        account.POPPass = entry.POPPass;
+        account.SMTPPass = entry.SMTPPass;
+        account.SMTPAuth = entry.SMTPAuth;
+        account.SMTPUser = entry.SMTPUser;
         return true;
     }
     return false;

@@ -9,7 +9,8 @@ public:
     virtual ~OnlineWindows() = default;
     // Main thread. The password prompt for the account at `position` of
     // AccountTable; on OK it has put the password into AccountTable (POPPass
-    // for 'P' and 'I', SMTPPass for 'S') and returns true.
+    // for 'P' and 'I', SMTPPass for 'S'; when the user let it serve the other
+    // server too, also that password and the SMTP login) and returns true.
     virtual bool AskPassword(int32_t position, char letter) = 0;
     // Main thread.
     virtual void ShowNewPopup(int32_t count, uint8_t kinds) = 0;

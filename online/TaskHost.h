@@ -15,7 +15,9 @@ public:
     // Shows the password prompt for the account at `position` of the task's
     // account copy; letter 'P' (POP3), 'I' (IMAP) or 'S' (SMTP). On OK the
     // typed password is in AccountTable and in `account` (the worker's copy:
-    // POPPass for 'P' and 'I', SMTPPass for 'S') and the result is true.
+    // POPPass for 'P' and 'I', SMTPPass for 'S'; with the password used for
+    // the other server too, also the other password and the SMTP login) and
+    // the result is true.
     virtual bool AskPasswordFor(int32_t position, char letter, TAcnt& account) = 0;
     // The new-message popup: count and the mask of checked kinds (1 mail, 2 feeds).
     virtual void ReportNew(int32_t count, uint8_t kinds) = 0;

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 
@@ -49,10 +50,18 @@ public:
     std::vector<std::string> calls;
     std::vector<bool> onMainThread;
 
+    // What an answer puts into the entry besides the typed POPPass.
+    std::function<void(TAcnt&)> alsoSets;
+
     bool AskPassword(int32_t position, char letter) override {
         Log("ask " + std::to_string(position) + " " + letter);
-        if (answer)
-            AccountTable[static_cast<size_t>(position)].POPPass = typed;
+        if (answer) {
+            TAcnt& entry = AccountTable[static_cast<size_t>(position)];
+            if (alsoSets)
+                alsoSets(entry);
+            else
+                entry.POPPass = typed;
+        }
         return answer;
     }
     void ShowNewPopup(int32_t count, uint8_t kinds) override {
@@ -244,6 +253,47 @@ TEST_F(OnlineFormTest, TypedPasswordReachesTheWorkersCopyAndTheTable) {
     EXPECT_EQ(seen, u"typed pw");
     EXPECT_EQ(AccountTable[1].POPPass, u"typed pw");
     EXPECT_EQ(windows.calls.at(1), "ask 1 P");
+}
+
+TEST_F(OnlineFormTest, EverythingThePromptPutIntoTheEntryReachesTheWorkersCopy) {
+    struct Case {
+        const char* name;
+        char letter;
+        std::function<void(TAcnt&)> answer;
+    } cases[] = {
+        {"incoming password used for sending too", 'P',
+         [](TAcnt& a) {
+             a.POPPass = u"pw";
+             a.SMTPAuth = true;
+             a.SMTPUser = u"user";
+             a.SMTPPass = u"pw";
+         }},
+        {"SMTP password used for receiving too", 'S',
+         [](TAcnt& a) {
+             a.SMTPPass = u"pw";
+             a.POPPass = u"pw";
+         }},
+        {"SMTP password alone", 'S', [](TAcnt& a) { a.SMTPPass = u"pw"; }},
+    };
+    for (const auto& c : cases) {
+        AccountTable = {Mail(1), Mail(2)};
+        FakeWindows windows;
+        windows.answer = true;
+        windows.alsoSets = c.answer;
+        TOnlineForm form(windows);
+        TAcnt seen;
+        form.Checks.POP3 = [&](TWorkerContext& ctx, int32_t p) {
+            ctx.Host->AskPasswordFor(p, c.letter, ctx.Accounts[p]);
+            seen = ctx.Accounts[p];
+            return 0;
+        };
+        form.AddCheckTask(1, false);
+        ASSERT_TRUE(RunToIdle(form)) << c.name;
+        TAcnt expected = Mail(2);
+        c.answer(expected);
+        EXPECT_EQ(seen, expected) << c.name;
+        EXPECT_EQ(AccountTable[1], expected) << c.name;
+    }
 }
 
 TEST_F(OnlineFormTest, PromptFindsTheAccountByNumberAfterTheTableChanged) {
