@@ -2,19 +2,21 @@
 # Starts Ostrel under Xvfb with a tray host (trayer), drives it with xdotool
 # and saves screenshots of its windows into the folder given (default
 # build/screenshots): the first-start question, the tray menu, a note popup,
-# a new-message popup, the About window and the exit windows.
+# a new-message popup, the About window, the exit windows and the password
+# prompt (for the incoming server, as a check asks for it, and for the
+# outgoing server, shown by tools/WindowPreview.cpp).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-build/screenshots}")
 mkdir -p "$out"
 
 scripts/deps.sh screens
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=OFF >/dev/null
-cmake --build build -j "$(nproc)" --target ostrel
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=OFF -DOSTREL_TOOLS=ON >/dev/null
+cmake --build build -j "$(nproc)" --target ostrel ostrel_window_preview
 
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
-cp build/ostrel "$work/"
+cp build/ostrel build/ostrel_window_preview "$work/"
 cp -r build/Data "$work/Data"
 export HOME=$work/home XDG_RUNTIME_DIR=$work/run
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
@@ -31,21 +33,23 @@ sleep 1
 
 shot() { import -window root "$out/$1.png"; echo "saved $out/$1.png"; }
 
-# A settings.ini of one account: utf-16 with its byte-order mark.
+# A settings.ini of N accounts on the given port, utf-16 with its byte-order
+# mark; a third argument "nopass" stores them without their password.
 write_settings() {
   mkdir -p "$work/UserData"
-  /usr/bin/python3 - "$work/UserData/settings.ini" "$1" "${2:-1}" <<'PY'
+  /usr/bin/python3 - "$work/UserData/settings.ini" "$1" "${2:-1}" "${3:-}" <<'PY'
 import sys
 accounts = int(sys.argv[2])
 port = sys.argv[3]
+password = "" if sys.argv[4] == "nopass" else "A20DD87BB639363B3C4A5B8ADD90ECB3"  # "demo", coded
 lines = ["[Main]", "CheckTime=0", "ShowAdvert=1", "ShowFeedback=1", "[Accounts]"]
 for n in range(1, accounts + 1):
     lines.append(f"{n}=Account {n}")
 for n in range(1, accounts + 1):
     lines += [f"[Acnt{n}]", "AcntType=0", f"AcntName=Home mail {n}", "Protocol=POP3",
               "POPServer=127.0.0.1", f"POPPort={port}", "POPUser=me",
-              "POPPass=A20DD87BB639363B3C4A5B8ADD90ECB3", "OnlyNew=0",  # "demo", coded
-              "Addr=me@example.org"]
+              f"POPPass={password}", "OnlyNew=0", "SMTPServer=127.0.0.1",
+              "Addr=me.example@example.org"]
 open(sys.argv[1], "wb").write(b"\xff\xfe" + "\r\n".join(lines + [""]).encode("utf-16-le"))
 PY
 }
@@ -113,4 +117,46 @@ shot 08-feedback
 xdotool key Return
 sleep 1
 wait $ostrel_pid || true
+
+# 3. The same accounts stored without their password: a check asks for it.
+write_settings 2 "$demo_port" nopass
+run_ostrel
+xdotool mousemove 1012 628 click 3
+sleep 0.7
+xdotool key Down Return # check every account: the first one needs its password
+sleep 1.5
+shot 09-password-prompt-pop3
+xdotool key Return # OK with no password typed: the message, the prompt stays
+sleep 1
+shot 10-password-empty-message
+xdotool key Return
+sleep 0.5
+xdotool type --delay 40 demo
+xdotool key Return
+sleep 1.5 # the second account asks too; ending now must not wait for anything
+send_break() {
+  /usr/bin/python3 -c "
+import socket, os
+s = socket.socket(socket.AF_UNIX); s.connect(os.environ['XDG_RUNTIME_DIR'] + '/Ostrel')
+s.sendall(b'OSRBreak 1157\n'); s.close()"
+}
+shot 11-password-prompt-second-account
+send_break
+for _ in $(seq 50); do kill -0 $ostrel_pid 2>/dev/null || break; sleep 0.1; done
+if kill -0 $ostrel_pid 2>/dev/null; then
+  echo "Ostrel did not end while its password prompt was open" >&2
+  kill $ostrel_pid
+fi
+wait $ostrel_pid || true
+
+# 4. The prompt for the outgoing server of an account whose incoming password
+# is stored: its box for the other server is off. No task of this build sends
+# mail, so the preview program shows it.
+write_settings 1 "$demo_port"
+(cd "$work" && ./ostrel_window_preview password 0 S >"$work/preview.log" 2>&1) &
+preview=$!
+sleep 1.5
+shot 12-password-prompt-smtp
+xdotool key Escape
+wait $preview || true
 echo "log of the program:"; cat "$work/ostrel.log"
