@@ -2,6 +2,7 @@
 
 #include "config/PasswordAnswer.h"
 #include "core/Accounts.h"
+#include "ui/CaptionLabel.h"
 #include "ui/Dialogs.h"
 #include "ui/LangText.h"
 #include "ui/MyButton.h"
@@ -49,6 +50,7 @@ QCheckBox* SmallCheckBox(QWidget* parent, const QString& name, QPoint at) {
     box->setGeometry(QRect(at, QSize(13, 13)));
     QPalette pal = box->palette();
     pal.setColor(QPalette::Base, QColor::fromRgb(Skin::CheckBoxFaceColor));
+    pal.setColor(QPalette::Disabled, QPalette::Base, QColor::fromRgb(Skin::FaceColor));
     box->setPalette(pal);
     return box;
 }
@@ -105,6 +107,9 @@ TPasswordForm::TPasswordForm() : TSkinnedForm(nullptr, QSize(296, 192)) {
     CheckUse = SmallCheckBox(this, QStringLiteral("CheckUse"), QPoint(24, 131));
     UseLabel = Label(this, QStringLiteral("UseLabel"), QRect(42, 129, 244, 17),
                      Qt::AlignLeft | Qt::AlignVCenter, false);
+    QPalette usePal = UseLabel->palette();
+    usePal.setColor(QPalette::Disabled, QPalette::WindowText, QColor(128, 128, 128));
+    UseLabel->setPalette(usePal);
 
     OKBtn = Button(this, QStringLiteral("OKBtn"), LangText("Buttons", "OK"), QPoint(40, 152));
     OKBtn->OnClick = [this](TMyButton*, int, int) { OKBtnClick(); };
@@ -126,7 +131,7 @@ bool TPasswordForm::AskPassword(int32_t position, char kind) {
     const int32_t acntNo = account.AcntNo;
 
     CheckUse->setEnabled(true);
-    SetTitle(QString::fromStdU16String(account.AcntName + u" <" + account.Addr + u">"));
+    ShowTitle(QString::fromStdU16String(account.AcntName + u" <" + account.Addr + u">"));
     TxtLabel->setText(LangText("Password", PasswordTextKey(kind)));
     UseLabel->setText(LangText("Password", PasswordUseKey(kind)));
     if (!PasswordUseOffered(account, kind))
@@ -155,6 +160,18 @@ bool TPasswordForm::AskPassword(int32_t position, char kind) {
         }
     }
     return true;
+}
+
+void TPasswordForm::ShowTitle(const QString& title) {
+    SetTitle(title);
+    // An account's name and address can be longer than the title strip:
+    // the strip then ends in an ellipsis and shows the whole title as a tip.
+    const QString spaces = Capt()->text().left(Capt()->text().size() - title.size());
+    const QFontMetrics fm(Capt()->font());
+    const int room = Capt()->width() - fm.horizontalAdvance(spaces) - CaptRightMargin;
+    const QString shown = fm.elidedText(title, Qt::ElideRight, room);
+    Capt()->setText(spaces + shown);
+    Capt()->setToolTip(shown == title ? QString() : title);
 }
 
 void TPasswordForm::OKBtnClick() {

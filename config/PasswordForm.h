@@ -38,7 +38,14 @@ public:
     void OKBtnClick();
     void CancelBtnClick();
 
+    // Pixels kept free at the right end of the title strip.
+    static constexpr int CaptRightMargin = 8;
+
 protected:
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // SetTitle, with a title too long for the strip shortened there.
+    void ShowTitle(const QString& title);
 };

@@ -59,8 +59,11 @@ std::u16string RawValue(const std::u16string& section, const std::u16string& key
     return ini.ReadString(section, key, u"");
 }
 
-// Three accounts: 1 without passwords or SMTP user, 2 with a stored incoming
-// password and an SMTP user, 3 an IMAP account without passwords.
+const char16_t* const LongName = u"Faculty of Natural Sciences, staff mailbox";
+
+// Four accounts: 1 without passwords or SMTP user, 2 with a stored incoming
+// password and an SMTP user, 3 an IMAP account without passwords, 4 with a
+// title longer than the title strip.
 void WriteSettings() {
     std::filesystem::remove(std::filesystem::path(U8(SettingsFileName())));
     EnsureUserDataDir();
@@ -69,6 +72,7 @@ void WriteSettings() {
     ini.WriteString(u"Accounts", u"1", u"Home <anna@example.org>");
     ini.WriteString(u"Accounts", u"2", u"Work <bob@work.example>");
     ini.WriteString(u"Accounts", u"3", u"Uni <carol@uni.example>");
+    ini.WriteString(u"Accounts", u"4", u"x");
     struct Acnt {
         const char16_t* n;
         const char16_t* name;
@@ -82,6 +86,8 @@ void WriteSettings() {
         {u"1", u"Home", u"anna@example.org", u"POP3", u"anna", u"", u"", false},
         {u"2", u"Work", u"bob@work.example", u"POP3", u"bob", u"stored-pop", u"bob.smtp", true},
         {u"3", u"Uni", u"carol@uni.example", u"IMAP", u"carol", u"", u"", false},
+        {u"4", LongName, u"dora.longaddress@mail.faculty.university.example", u"POP3", u"dora", u"",
+         u"", false},
     };
     for (const Acnt& a : accounts) {
         std::u16string s = std::u16string(u"Acnt") + a.n;
@@ -320,6 +326,28 @@ private slots:
         QCOMPARE(AccountTable, before);
     }
 
+    void titleLongerThanTheStrip() {
+        const QString title = QString::fromStdU16String(
+            std::u16string(LongName) + u" <dora.longaddress@mail.faculty.university.example>");
+        bool seen = false;
+        AskAndAnswer(*form, 3, 'P', [&] {
+            seen = true;
+            QCOMPARE(form->windowTitle(), title);
+            const QString strip = form->Capt()->text();
+            QVERIFY(strip.startsWith(QStringLiteral("      Faculty of")));
+            QVERIFY(strip.endsWith(QChar(0x2026)));
+            QVERIFY(form->Capt()->fontMetrics().horizontalAdvance(strip) <=
+                    form->Capt()->width() - TPasswordForm::CaptRightMargin);
+            QCOMPARE(form->Capt()->toolTip(), title);
+        });
+        QVERIFY(seen);
+        // A title that fits is shown whole, without a tip.
+        AskAndAnswer(*form, 0, 'P', [&] {
+            QCOMPARE(form->Capt()->text(), QStringLiteral("      Home <anna@example.org>"));
+            QVERIFY(form->Capt()->toolTip().isEmpty());
+        });
+    }
+
     void answerReachesTableAndFile_data() {
         QTest::addColumn<int>("row");
         for (size_t i = 0; i < std::size(AnswerRows); ++i)
@@ -480,7 +508,7 @@ private slots:
     void requestsThatCanNotBeShown_data() {
         QTest::addColumn<int>("position");
         QTest::addColumn<char>("kind");
-        QTest::newRow("position past the table") << 3 << 'P';
+        QTest::newRow("position past the table") << 4 << 'P';
         QTest::newRow("negative position") << -1 << 'P';
         QTest::newRow("unknown kind") << 0 << 'X';
     }
