@@ -3,6 +3,7 @@
 
 #include "online/SendMessage.h"
 #include "FakeTaskHost.h"
+#include "online/TaskRunner.h"
 #include "support/DialogueScript.h"
 #include "support/ScriptedServer.h"
 #include "support/SmtpSink.h"
@@ -317,6 +318,17 @@ TEST_F(SendMessageToSink, MissingPasswordIsAskedForWhenALoginIsWanted) {
             EXPECT_EQ(ctx.Accounts[0].SMTPPass, u"secret") << c.name;
         }
     }
+}
+
+TEST_F(SendMessageToSink, TheWorkerRunsTheSendTaskOfThisBuild) {
+    ScopedCodePage cp("windows-1252");
+    FakeTaskHost host;
+    TWorkerContext ctx = Context(host, {Smtp(sink_->PlainPort(), true)}, "");
+    ctx.Actions = DefaultTaskActions();
+    TTaskRunner runner(SendTask(0), ctx);
+    runner.Execute();
+    EXPECT_EQ(host.Calls(), (std::vector<std::string>{"note 22 kind 0", "done"}));
+    EXPECT_EQ(sink_->Messages().size(), 1u);
 }
 
 // A listening socket nobody should connect to.
