@@ -35,10 +35,12 @@ shot() { import -window root "$out/$1.png"; echo "saved $out/$1.png"; }
 
 # A settings.ini of N accounts on the given port, utf-16 with its byte-order
 # mark; a third argument "nopass" stores them without their password.
+# Accounts are named $ACCOUNT_NAME (default "Home mail") and their number.
 write_settings() {
   mkdir -p "$work/UserData"
   /usr/bin/python3 - "$work/UserData/settings.ini" "$1" "${2:-1}" "${3:-}" <<'PY'
-import sys
+import os, sys
+name = os.environ.get("ACCOUNT_NAME", "Home mail")
 accounts = int(sys.argv[2])
 port = sys.argv[3]
 password = "" if sys.argv[4] == "nopass" else "A20DD87BB639363B3C4A5B8ADD90ECB3"  # "demo", coded
@@ -46,7 +48,7 @@ lines = ["[Main]", "CheckTime=0", "ShowAdvert=1", "ShowFeedback=1", "[Accounts]"
 for n in range(1, accounts + 1):
     lines.append(f"{n}=Account {n}")
 for n in range(1, accounts + 1):
-    lines += [f"[Acnt{n}]", "AcntType=0", f"AcntName=Home mail {n}", "Protocol=POP3",
+    lines += [f"[Acnt{n}]", "AcntType=0", f"AcntName={name} {n}", "Protocol=POP3",
               "POPServer=127.0.0.1", f"POPPort={port}", "POPUser=me",
               f"POPPass={password}", "OnlyNew=0", "SMTPServer=127.0.0.1",
               "Addr=me.example@example.org"]
@@ -152,7 +154,8 @@ wait $ostrel_pid || true
 # 4. The prompt for the outgoing server of an account whose incoming password
 # is stored: its box for the other server is off. No task of this build sends
 # mail, so the preview program shows it.
-write_settings 1 "$demo_port"
+# Its name is longer than the title strip.
+ACCOUNT_NAME="Faculty of Natural Sciences, staff mailbox" write_settings 1 "$demo_port"
 (cd "$work" && ./ostrel_window_preview password 0 S >"$work/preview.log" 2>&1) &
 preview=$!
 sleep 1.5
