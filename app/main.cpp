@@ -5,6 +5,7 @@
 #include "app/InstanceGuard.h"
 #include "app/RootForm.h"
 #include "config/PasswordForm.h"
+#include "config/SettingsForm.h"
 #include "core/AppPaths.h"
 #include "core/CodePage.h"
 #include "core/FileUtils.h"
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
     }
 
     auto root = std::make_unique<TRootForm>();
+    auto settings = std::make_unique<TSettingsForm>(&root->CheckMailTimer);
     CreateDialogs();
     auto online = std::make_unique<TOnlineForm>(*root);
     auto password = std::make_unique<TPasswordForm>();
@@ -76,6 +78,18 @@ int main(int argc, char** argv) {
     root->SetWindows(online.get(), about.get(), advert.get(), feedback.get());
     root->SetPasswordForm(password.get());
     QObject::connect(&guard, &InstanceGuard::BreakRequested, root.get(), &TRootForm::Break);
+    root->ShowSettings = [w = settings.get()]() {
+        if (w->isVisible()) {
+            w->raise();
+            w->activateWindow();
+        } else {
+            w->show();
+        }
+    };
+    root->CloseConfigWindows = [w = settings.get()]() {
+        if (w->isVisible())
+            w->close();
+    };
 
     root->Start();
     if (std::getenv("OSTREL_STARTUP_REPORT")) {
@@ -106,6 +120,7 @@ int main(int argc, char** argv) {
     password.reset();
     online.reset();
     DestroyDialogs();
+    settings.reset();
     root.reset();
     CloseLanguageFile();
     return rc;
