@@ -115,6 +115,33 @@ S: C9 OK done
          {},
          {"INBOX:7", "INBOX:8"},
          {"7", "8"}},
+        {"a_name_with_line_breaks_is_left_out",
+         std::string(kLogin) + R"(
+C: C4 LIST "" "*"
+S: * LIST () "/" {20}
+S: x
+S: [Main]
+S: LastID=99
+S: * LIST () "/" "a&AA0ACg-b"
+S: * LIST () "/" INBOX
+S: C4 OK done
+C: C5 SELECT "INBOX"
+S: * 1 EXISTS
+S: C5 OK done
+C: C6 FETCH 1:1 (UID)
+S: * 1 FETCH (UID 3)
+S: C6 OK done
+C: C7 UID FETCH 3 (RFC822.HEADER RFC822.SIZE)
+)" + HeaderFetch(1, 3, 10, "three") +
+             R"(S: C7 OK done
+C: C8 LOGOUT
+S: C8 OK done
+)",
+         u"secret",
+         1,
+         {},
+         {"INBOX:3"},
+         {"3"}},
         {"a_header_that_cant_be_had_is_skipped",
          std::string(kLogin) + R"(
 C: C4 LIST "" "*"
