@@ -141,42 +141,37 @@ xdotool mousemove 1012 628 click 3
 sleep 0.7
 xdotool key Up Up Up Up Return # Settings
 sleep 1
-xdotool key Tab space # tick the box of automatic checks
-sleep 0.3
+# No window manager runs here: the script clicks inside the windows, at
+# positions relative to each window.
+settings=$(xdotool search --onlyvisible --name '^Settings$' | head -1)
+click() { xdotool mousemove --window "$1" "$2" "$3" click ${4:-} 1; sleep 0.5; }
+click "$settings" 156 54 # tick the box of automatic checks
 shot 09-settings-general
-xdotool key shift+Tab Down # the accounts page
-sleep 0.5
+click "$settings" 60 70 # the accounts page
 shot 10-settings-accounts
-xdotool key Tab Down Return # the first account: "Home" sorts before "work"
-sleep 1
-editor=$(xdotool search --name '^Mail account$' | head -1)
+click "$settings" 200 44 "--repeat 2" # the first account: "Home" sorts before "work"
+sleep 0.5
+editor=$(xdotool search --onlyvisible --name '^Mail account$' | head -1)
 shot 11-mail-editor-account
-xdotool mousemove --window "$editor" 182 43 click 1
-sleep 0.5
+click "$editor" 182 43
 shot 12-mail-editor-incoming
-xdotool mousemove --window "$editor" 300 43 click 1
-sleep 0.5
+click "$editor" 300 43
 shot 13-mail-editor-outgoing
-xdotool key Escape
+click "$editor" 279 407 # Cancel
+click "$settings" 200 64 "--repeat 2" # the IMAP account, with its signature
 sleep 0.5
-xdotool key Down Return # the IMAP account, with its signature
-sleep 1
-editor=$(xdotool search --name '^Mail account$' | head -1)
-xdotool mousemove --window "$editor" 182 43 click 1
-sleep 0.5
+editor=$(xdotool search --onlyvisible --name '^Mail account$' | head -1)
+click "$editor" 182 43
 shot 14-mail-editor-imap
-xdotool mousemove --window "$editor" 300 43 click 1
-sleep 0.5
+click "$editor" 300 43
 shot 15-mail-editor-signature
-xdotool key Escape
+click "$editor" 279 407
+click "$settings" 200 84 "--repeat 2" # the feed
 sleep 0.5
-xdotool key Down Return # the feed
-sleep 1
 shot 16-rss-editor
-xdotool key Escape
-sleep 0.3
-xdotool key Escape # applies and closes the settings window
-sleep 0.5
+rss=$(xdotool search --onlyvisible --name '^RSS feed$' | head -1)
+click "$rss" 217 172 # Cancel
+click "$settings" 389 303 # Apply
 /usr/bin/python3 -c "
 import socket, os
 s = socket.socket(socket.AF_UNIX); s.connect(os.environ['XDG_RUNTIME_DIR'] + '/Ostrel')
