@@ -4,7 +4,9 @@
 
 #include "app/InstanceGuard.h"
 #include "app/RootForm.h"
+#include "config/MailAccountForm.h"
 #include "config/PasswordForm.h"
+#include "config/RSSAccountForm.h"
 #include "config/SettingsForm.h"
 #include "core/AppPaths.h"
 #include "core/CodePage.h"
@@ -70,6 +72,12 @@ int main(int argc, char** argv) {
     auto root = std::make_unique<TRootForm>();
     auto settings = std::make_unique<TSettingsForm>(&root->CheckMailTimer);
     CreateDialogs();
+    auto mailEditor = std::make_unique<TMailAccountForm>();
+    auto rssEditor = std::make_unique<TRSSAccountForm>();
+    settings->EditMailAccount = [e = mailEditor.get()](const TAcnt& a) {
+        return e->EditAccount(a);
+    };
+    settings->EditRSSAccount = [e = rssEditor.get()](const TAcnt& a) { return e->EditAccount(a); };
     auto online = std::make_unique<TOnlineForm>(*root);
     auto password = std::make_unique<TPasswordForm>();
     auto about = std::make_unique<TAboutForm>();
@@ -86,7 +94,10 @@ int main(int argc, char** argv) {
             w->show();
         }
     };
-    root->CloseConfigWindows = [w = settings.get()]() {
+    root->CloseConfigWindows = [w = settings.get(), m = mailEditor.get(), r = rssEditor.get()]() {
+        for (QWidget* editor : {static_cast<QWidget*>(m), static_cast<QWidget*>(r)})
+            if (editor->isVisible())
+                editor->hide();
         if (w->isVisible())
             w->close();
     };
@@ -119,6 +130,8 @@ int main(int argc, char** argv) {
     about.reset();
     password.reset();
     online.reset();
+    rssEditor.reset();
+    mailEditor.reset();
     DestroyDialogs();
     settings.reset();
     root.reset();
