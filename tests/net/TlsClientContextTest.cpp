@@ -61,10 +61,12 @@ TEST(TlsClientContext, OneContextPerCaSettingFromManyThreads) {
 }
 
 TEST(TlsClientContext, ConnectionsInParallelShareItSafely) {
+    // The test certificates are made once, before the threads read them.
+    const std::string ca = TestCerts().caFile;
     std::vector<std::string> results(6);
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < results.size(); ++i)
-        threads.emplace_back([&results, i] { results[i] = TryConnect(TestCerts().caFile); });
+        threads.emplace_back([&results, i, ca] { results[i] = TryConnect(ca); });
     for (auto& t : threads)
         t.join();
     for (const auto& r : results)
