@@ -4,6 +4,7 @@
 
 #include "app/InstanceGuard.h"
 #include "app/RootForm.h"
+#include "config/SettingsForm.h"
 #include "core/AppPaths.h"
 #include "core/CodePage.h"
 #include "core/FileUtils.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
     }
 
     auto root = std::make_unique<TRootForm>();
+    auto settings = std::make_unique<TSettingsForm>(&root->CheckMailTimer);
     CreateDialogs();
     auto online = std::make_unique<TOnlineForm>(*root);
     auto about = std::make_unique<TAboutForm>();
@@ -73,6 +75,18 @@ int main(int argc, char** argv) {
     auto feedback = std::make_unique<TFeedbackForm>();
     root->SetWindows(online.get(), about.get(), advert.get(), feedback.get());
     QObject::connect(&guard, &InstanceGuard::BreakRequested, root.get(), &TRootForm::Break);
+    root->ShowSettings = [w = settings.get()]() {
+        if (w->isVisible()) {
+            w->raise();
+            w->activateWindow();
+        } else {
+            w->show();
+        }
+    };
+    root->CloseConfigWindows = [w = settings.get()]() {
+        if (w->isVisible())
+            w->close();
+    };
 
     root->Start();
     if (std::getenv("OSTREL_STARTUP_REPORT")) {
@@ -93,6 +107,7 @@ int main(int argc, char** argv) {
     about.reset();
     online.reset();
     DestroyDialogs();
+    settings.reset();
     root.reset();
     CloseLanguageFile();
     return rc;
