@@ -4,6 +4,8 @@
 
 #include "app/InstanceGuard.h"
 #include "app/RootForm.h"
+#include "config/MailAccountForm.h"
+#include "config/RSSAccountForm.h"
 #include "config/SettingsForm.h"
 #include "core/AppPaths.h"
 #include "core/CodePage.h"
@@ -69,6 +71,12 @@ int main(int argc, char** argv) {
     auto root = std::make_unique<TRootForm>();
     auto settings = std::make_unique<TSettingsForm>(&root->CheckMailTimer);
     CreateDialogs();
+    auto mailEditor = std::make_unique<TMailAccountForm>();
+    auto rssEditor = std::make_unique<TRSSAccountForm>();
+    settings->EditMailAccount = [e = mailEditor.get()](const TAcnt& a) {
+        return e->EditAccount(a);
+    };
+    settings->EditRSSAccount = [e = rssEditor.get()](const TAcnt& a) { return e->EditAccount(a); };
     auto online = std::make_unique<TOnlineForm>(*root);
     auto about = std::make_unique<TAboutForm>();
     auto advert = std::make_unique<TAdvertForm>();
@@ -83,7 +91,10 @@ int main(int argc, char** argv) {
             w->show();
         }
     };
-    root->CloseConfigWindows = [w = settings.get()]() {
+    root->CloseConfigWindows = [w = settings.get(), m = mailEditor.get(), r = rssEditor.get()]() {
+        for (QWidget* editor : {static_cast<QWidget*>(m), static_cast<QWidget*>(r)})
+            if (editor->isVisible())
+                editor->hide();
         if (w->isVisible())
             w->close();
     };
@@ -106,6 +117,8 @@ int main(int argc, char** argv) {
     advert.reset();
     about.reset();
     online.reset();
+    rssEditor.reset();
+    mailEditor.reset();
     DestroyDialogs();
     settings.reset();
     root.reset();
