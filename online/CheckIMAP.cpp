@@ -6,10 +6,12 @@
 #include "online/IncomingStore.h"
 #include "online/MailRecord.h"
 #include "online/NewNumbers.h"
+#include "online/RecordBatch.h"
 #include "online/TaskHost.h"
 #include "online/UidFile.h"
 
 #include <filesystem>
+#include <utility>
 
 namespace {
 
@@ -71,11 +73,12 @@ int32_t CheckIMAPFolder(TWorkerContext& context, int32_t position, TImapSession&
         newList.push_back(serverList[static_cast<size_t>(p - 1)]);
 
     // 4. Header and size of each new message; a message without its header
-    // is skipped and stays new. Each record goes to the store before its
-    // identifier goes to the UID file, which is created by the first one.
+    // is skipped and stays new. The records go to the store in batches, each
+    // batch before its identifiers go to the UID file (created by the first).
     TMyMessage parse(true, "Ostrel v2.0");
-    const std::u16string uidFileName = UidFileName(context.UserDataDir, account.AcntNo);
     TUidFile uidFile;
+    TRecordBatch batch(context.UserDataDir, UidFileName(context.UserDataDir, account.AcntNo),
+                       uidFile);
     int32_t count = 0;
     session.Client().HeadersAndSizes(newList, [&](const TImapHeaderResult& result) {
         if (!result.headerOk)
@@ -84,13 +87,10 @@ int32_t CheckIMAPFolder(TWorkerContext& context, int32_t position, TImapSession&
         TMailMsg msg = MailRecordFromHeader(parse, SplitHeaderLines(result.header), account.AcntNo,
                                             uid, result.sizeOk, result.size);
         msg.Mailbox = name;
-        ForceIncomingDir(context.UserDataDir);
-        AppendRecord(context.UserDataDir, msg);
-        if (!uidFile.IsOpen())
-            uidFile.Open(uidFileName);
-        uidFile.Append(prefix + uid);
+        batch.Add(std::move(msg), prefix + uid);
         ++count;
     });
+    batch.Flush();
     uidFile.Close();
     // 5.
     return count;
