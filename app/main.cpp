@@ -4,6 +4,7 @@
 
 #include "app/InstanceGuard.h"
 #include "app/RootForm.h"
+#include "config/AddAccountForm.h"
 #include "core/AppPaths.h"
 #include "core/CodePage.h"
 #include "core/FileUtils.h"
@@ -66,6 +67,9 @@ int main(int argc, char** argv) {
     }
 
     auto root = std::make_unique<TRootForm>();
+    auto addAccount = std::make_unique<TAddAccountForm>();
+    AddAccountForm = addAccount.get();
+    root->RunNewAccountWizard = [] { ExecuteAddAccountForm(); };
     CreateDialogs();
     auto online = std::make_unique<TOnlineForm>(*root);
     auto about = std::make_unique<TAboutForm>();
@@ -93,6 +97,8 @@ int main(int argc, char** argv) {
     about.reset();
     online.reset();
     DestroyDialogs();
+    AddAccountForm = nullptr;
+    addAccount.reset();
     root.reset();
     CloseLanguageFile();
     return rc;
