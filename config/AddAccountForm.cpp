@@ -19,6 +19,7 @@
 #include <QProxyStyle>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -30,6 +31,9 @@ constexpr int kLabelWidth = 128;
 constexpr int kEditLeft = kTextLeft + kLabelWidth + 8;
 constexpr int kButtonTop = 272; // in the page, below the title strip
 constexpr QSize kButtonSize(98, 33);
+constexpr int kPortWidth = 60;
+// The field names may take this much more room before the edits get narrow.
+constexpr int kMaxLabelGrowth = 110;
 
 // Masked passwords show a round dot for every character, whatever the
 // desktop's style would choose.
@@ -146,12 +150,12 @@ TAddAccountForm::TAddAccountForm(std::u16string directoryFile)
         AddField(StepM2, QStringLiteral("EditPOPServer"), QStringLiteral("POPServerLabel"),
                  POPServerLabel, LangText("AcntSet", "POPServer"), 92);
     EditPOPPort = AddField(StepM2, QStringLiteral("EditPOPPort"), QStringLiteral("POPPortLabel"),
-                           POPPortLabel, LangText("AcntSet", "POPPort"), 122, 60);
+                           POPPortLabel, LangText("AcntSet", "POPPort"), 122, kPortWidth);
     EditSMTPServer =
         AddField(StepM2, QStringLiteral("EditSMTPServer"), QStringLiteral("SMTPServerLabel"),
                  SMTPServerLabel, LangText("AcntSet", "SMTPServer"), 152);
     EditSMTPPort = AddField(StepM2, QStringLiteral("EditSMTPPort"), QStringLiteral("SMTPPortLabel"),
-                            SMTPPortLabel, LangText("AcntSet", "SMTPPort"), 182, 60);
+                            SMTPPortLabel, LangText("AcntSet", "SMTPPort"), 182, kPortWidth);
     for (QLineEdit* port : {EditPOPPort, EditSMTPPort})
         port->setMaxLength(5);
     CheckSMTPAuth = new QCheckBox(LangText("AcntSet", "Auth"), StepM2);
@@ -203,7 +207,39 @@ TAddAccountForm::TAddAccountForm(std::u16string directoryFile)
                        LangText("RSSAcnt", "URL"), 118);
     AddPageButtons(StepR1, QStringLiteral("R1"), true, true);
 
+    for (QWidget* page : {StepM1, StepM2, StepM3, StepR1})
+        FitFieldColumn(page);
     Steps->setCurrentWidget(Step0);
+}
+
+void TAddAccountForm::FitFieldColumn(QWidget* page) {
+    // A language with longer field names pushes the edits to the right rather
+    // than cutting the names; the edits give up that room on their right.
+    int widest = 0;
+    const QList<QLabel*> labels = page->findChildren<QLabel*>();
+    for (QLabel* label : labels)
+        if (label->buddy())
+            widest = std::max(widest, label->fontMetrics().horizontalAdvance(label->text()));
+    const int shift = std::max(0, std::min(widest - kLabelWidth, kMaxLabelGrowth));
+    for (QLabel* label : labels) {
+        QWidget* edit = label->buddy();
+        if (!edit)
+            continue;
+        label->resize(kLabelWidth + shift, label->height());
+        QRect g = edit->geometry();
+        g.moveLeft(g.left() + shift);
+        if (g.width() > kPortWidth)
+            g.setWidth(g.width() - shift);
+        edit->setGeometry(g);
+    }
+    if (page == StepM2) {
+        // The box stands under the edits, or takes the whole line when its
+        // text needs it.
+        QRect box = CheckSMTPAuth->geometry().adjusted(shift, 0, 0, 0);
+        if (CheckSMTPAuth->sizeHint().width() > box.width())
+            box.setLeft(kTextLeft);
+        CheckSMTPAuth->setGeometry(box);
+    }
 }
 
 QWidget* TAddAccountForm::AddPage(const QString& name) {

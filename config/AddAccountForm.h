@@ -127,6 +127,7 @@ private:
     TMyButton* AddButton(QWidget* page, const QString& name, int firstImage, const QString& caption,
                          int left);
     void AddPageButtons(QWidget* page, const QString& suffix, bool back, bool finish);
+    void FitFieldColumn(QWidget* page);
     void ShowPage(QWidget* page, QWidget* focus);
     // Shows message n and puts the focus (and the selection) into the field.
     void Fail(int message, QWidget* field, bool select);

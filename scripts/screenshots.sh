@@ -57,6 +57,14 @@ run_ostrel() {
   sleep 2
 }
 
+# Without a session bus, so that storing a password asks no keyring to be
+# created and the passwords take their coded form.
+run_ostrel_without_keyring() {
+  DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/ostrel "$work/ostrel" >"$work/ostrel.log" 2>&1 &
+  ostrel_pid=$!
+  sleep 2
+}
+
 # Ends the program through the local socket, as "OSRBreak 1157" does.
 break_ostrel() {
   /usr/bin/python3 -c "
@@ -84,7 +92,7 @@ break_ostrel
 # page with a Gmail address, the follow-up messages of its directory entry,
 # then the feed page on another first start.
 rm -rf "$work/UserData"
-run_ostrel
+run_ostrel_without_keyring
 xdotool key Return
 sleep 1
 shot wizard-0-step0

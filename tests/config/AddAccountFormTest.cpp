@@ -670,6 +670,7 @@ private slots:
 
     void pagesControlsAndTexts() {
         TAddAccountForm w(directoryFile);
+        QCOMPARE(w.CheckSMTPAuth->x(), w.EditSMTPPort->x());
         QCOMPARE(w.windowTitle(), QStringLiteral("New account"));
         QCOMPARE(w.Capt()->text(), QStringLiteral("      New account"));
         QCOMPARE(w.size(), QSize(423, 338));
@@ -711,6 +712,50 @@ private slots:
         QCOMPARE(w.MailAcntNameLabel->text(), QStringLiteral("Account name:"));
         QCOMPARE(w.RSSAcntNameLabel->text(), QStringLiteral("Feed name:"));
         QCOMPARE(w.CheckSMTPAuth->text(), QStringLiteral("Login"));
+    }
+
+    void longFieldNamesMoveTheEdits() {
+        WriteFileBytes(dir / "long.ini",
+                       "\xEF\xBB\xBF[AcntSet]\r\n"
+                       "POPServer=Posteingangsserver (POP3):\r\n"
+                       "User=Benutzername beim Posteingangsserver:\r\n"
+                       "Auth=Der Postausgangsserver erfordert eine Anmeldung\r\n");
+        OpenLanguageFile(dir.wide() + u"/long.ini");
+        TAddAccountForm w(directoryFile);
+        OpenLanguageFile(DataDir + u"/language.ini");
+        for (QWidget* page : {w.StepM1, w.StepM2, w.StepM3, w.StepR1}) {
+            for (QLabel* label : page->findChildren<QLabel*>()) {
+                QWidget* edit = label->buddy();
+                if (!edit)
+                    continue;
+                QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
+                         qPrintable(label->objectName()));
+                QVERIFY2(label->geometry().right() < edit->x(), qPrintable(label->objectName()));
+                QVERIFY2(edit->geometry().right() < w.width() - 10, qPrintable(edit->objectName()));
+                QVERIFY2(edit->width() >= 60, qPrintable(edit->objectName()));
+            }
+        }
+        QVERIFY(w.CheckSMTPAuth->sizeHint().width() <= w.CheckSMTPAuth->width());
+        QVERIFY(w.CheckSMTPAuth->geometry().right() < w.width() - 10);
+        // Pages whose names are short keep the common column.
+        QCOMPARE(w.EditAddr->x(), w.EditURL->x());
+    }
+
+    void shippedTextsFit() {
+        OpenLanguageFile(SourcePath("data/language.ini").u16string());
+        TAddAccountForm w(directoryFile);
+        OpenLanguageFile(DataDir + u"/language.ini");
+        for (QLabel* label : w.Steps->findChildren<QLabel*>()) {
+            QVERIFY2(!label->text().isEmpty(), qPrintable(label->objectName()));
+            const int needed = label->wordWrap()
+                                   ? label->heightForWidth(label->width())
+                                   : label->fontMetrics().horizontalAdvance(label->text());
+            const int room = label->wordWrap() ? label->height() : label->width();
+            QVERIFY2(needed <= room, qPrintable(label->objectName()));
+        }
+        for (QWidget* box : {static_cast<QWidget*>(w.CheckEMail), static_cast<QWidget*>(w.CheckRSS),
+                             static_cast<QWidget*>(w.CheckSMTPAuth)})
+            QVERIFY2(box->sizeHint().width() <= box->width(), qPrintable(box->objectName()));
     }
 
     void placement() {
