@@ -5,6 +5,7 @@
 #include "online/CheckPOP3.h"
 #include "online/CheckRSS.h"
 #include "online/FetchAndDelete.h"
+#include "online/SendMessage.h"
 
 TConnectionSettings ReadConnectionSettings(const std::u16string& userDataDir) {
     TMemIniFileW ini(userDataDir + u"/settings.ini");
@@ -28,6 +29,6 @@ TTaskActions DefaultTaskActions() {
     TTaskActions actions;
     actions.Get = GetMessages;
     actions.Delete = DeleteMessages;
-    // Sending needs an SMTP client, which this build does not have yet.
+    actions.Send = SendMessage;
     return actions;
 }

@@ -1,0 +1,24 @@
+#pragma once
+// A message text to send, read as bytes: its envelope (the From address and
+// the To, Cc and Bcc addresses) and the lines to transmit. Nothing of the
+// text is decoded or re-encoded.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TOutgoingMessage {
+    // The first address of the From header; empty when there is none.
+    std::string sender;
+    // Every address of the To, Cc and Bcc headers, in this order (all To
+    // headers first, then the Cc, then the Bcc ones).
+    std::vector<std::string> recipients;
+    // The header lines as they came, without any Bcc header (and its folded
+    // lines), an empty line, then the body lines as they came.
+    std::vector<std::string> content;
+};
+
+// Lines end at CR LF, LF or a lone CR; the header ends at the first empty
+// line (all lines are header when there is none). Addresses are 8-bit text
+// in the code page. Never throws on bad input; linear in the size of the text.
+TOutgoingMessage ReadOutgoingMessage(std::string_view bytes);

@@ -1,0 +1,12 @@
+#pragma once
+// The send task ("S"): a reply written in the viewer goes out through the
+// SMTP server of the account at the task's position.
+
+#include "online/OnlineTask.h"
+#include "online/WorkerContext.h"
+
+// Worker thread. Note 22 when the server took the message, note 16 for a bad
+// position, an account that is no mail account, no connection, a failed
+// login or a refusal; nothing (not even a note) when the password prompt is
+// cancelled.
+void SendMessage(TWorkerContext& context, const TOnlineTask& task);
