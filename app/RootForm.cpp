@@ -211,6 +211,8 @@ void TRootForm::Close() {
             w->hide();
     if (about_ && about_->isVisible())
         about_->close();
+    if (CloseConfigWindows)
+        CloseConfigWindows();
     ClearIncoming(UserDataDir);
     bool showAdvert = true, showFeedback = true;
     {

@@ -98,6 +98,9 @@ public:
     // the new-account wizard (run modally) and the settings window.
     std::function<void()> RunNewAccountWizard;
     std::function<void()> ShowSettings;
+    // Part of the close sequence: hides the wizard and the account editors
+    // and closes the settings window, whichever are shown.
+    std::function<void()> CloseConfigWindows;
 
 private:
     void SetTrayIcon(int which);

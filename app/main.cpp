@@ -5,6 +5,7 @@
 #include "app/InstanceGuard.h"
 #include "app/RootForm.h"
 #include "config/AddAccountForm.h"
+#include "config/SettingsForm.h"
 #include "core/AppPaths.h"
 #include "core/CodePage.h"
 #include "core/FileUtils.h"
@@ -67,9 +68,9 @@ int main(int argc, char** argv) {
     }
 
     auto root = std::make_unique<TRootForm>();
+    auto settings = std::make_unique<TSettingsForm>(&root->CheckMailTimer);
     auto addAccount = std::make_unique<TAddAccountForm>();
     AddAccountForm = addAccount.get();
-    root->RunNewAccountWizard = [] { ExecuteAddAccountForm(); };
     CreateDialogs();
     auto online = std::make_unique<TOnlineForm>(*root);
     auto about = std::make_unique<TAboutForm>();
@@ -77,6 +78,22 @@ int main(int argc, char** argv) {
     auto feedback = std::make_unique<TFeedbackForm>();
     root->SetWindows(online.get(), about.get(), advert.get(), feedback.get());
     QObject::connect(&guard, &InstanceGuard::BreakRequested, root.get(), &TRootForm::Break);
+    root->ShowSettings = [w = settings.get()]() {
+        if (w->isVisible()) {
+            w->raise();
+            w->activateWindow();
+        } else {
+            w->show();
+        }
+    };
+    root->RunNewAccountWizard = [] { ExecuteAddAccountForm(); };
+    settings->RunAddAccountWizard = [] { ExecuteAddAccountForm(); };
+    root->CloseConfigWindows = [w = settings.get()]() {
+        if (AddAccountForm && AddAccountForm->isVisible())
+            AddAccountForm->hide();
+        if (w->isVisible())
+            w->close();
+    };
 
     root->Start();
     if (std::getenv("OSTREL_STARTUP_REPORT")) {
@@ -99,6 +116,7 @@ int main(int argc, char** argv) {
     DestroyDialogs();
     AddAccountForm = nullptr;
     addAccount.reset();
+    settings.reset();
     root.reset();
     CloseLanguageFile();
     return rc;

@@ -2,6 +2,8 @@
 
 #include "net/NetError.h"
 
+#include <algorithm>
+
 TLineBuffer::TLineBuffer(std::size_t maxLineLength) : maxLineLength_(maxLineLength) {}
 
 void TLineBuffer::Append(std::string_view bytes) {
@@ -38,6 +40,18 @@ std::optional<std::string> TLineBuffer::TakeLine() {
         start_ = 0;
     }
     return line;
+}
+
+std::string TLineBuffer::TakeBytes(std::size_t count) {
+    const std::size_t n = std::min(count, Pending());
+    std::string bytes = data_.substr(start_, n);
+    start_ += n;
+    scanned_ = 0;
+    if (start_ == data_.size()) {
+        data_.clear();
+        start_ = 0;
+    }
+    return bytes;
 }
 
 void TLineBuffer::Clear() {

@@ -16,6 +16,8 @@ public:
     // held so far hold no line end. Throws ENetError(TooLong) when the line
     // under way passes the bound.
     std::optional<std::string> TakeLine();
+    // Up to count of the bytes held, as they are, line ends included.
+    std::string TakeBytes(std::size_t count);
     // Bytes held that are not yet taken.
     std::size_t Pending() const { return data_.size() - start_; }
     void Clear();

@@ -338,6 +338,22 @@ std::string TLineConnection::ReadLine() {
     Fail(TNetErrorKind::TimedOut, "no line end in time");
 }
 
+std::string TLineConnection::ReadBytes(std::size_t count) {
+    if (!Connected())
+        Fail(cancelled_ ? TNetErrorKind::Cancelled : TNetErrorKind::ClosedByPeer, "not connected");
+    std::string bytes;
+    bytes.reserve(std::min<std::size_t>(count, 1 << 20));
+    // One read at least per round, so the rounds bound a server that trickles.
+    const std::size_t maxRounds = count / 16 + static_cast<std::size_t>(kMaxWaitRounds);
+    for (std::size_t round = 0; round < maxRounds; ++round) {
+        bytes += buffer_.TakeBytes(count - bytes.size());
+        if (bytes.size() == count)
+            return bytes;
+        FillBuffer(Clock::now() + settings_.replyTimeout);
+    }
+    Fail(TNetErrorKind::TimedOut, "literal did not end in time");
+}
+
 void TLineConnection::SendAll(const std::string& bytes, Clock::time_point deadline) {
     std::size_t done = 0;
     for (int round = 0; round < kMaxWaitRounds && done < bytes.size(); ++round) {

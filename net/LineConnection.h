@@ -36,6 +36,7 @@ public:
     void Cancel();
 
     std::string ReadLine() override;
+    std::string ReadBytes(std::size_t count) override;
     void WriteLines(const std::vector<std::string>& lines) override;
     void StartTls() override;
     bool TlsActive() const override { return ssl_ != nullptr; }

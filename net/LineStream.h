@@ -3,6 +3,7 @@
 // the switch to TLS in the middle of a session. The socket connection
 // implements it; tests hand the clients a scripted stream instead.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,10 @@ public:
     // The next line without its line end. Throws ENetError on a time limit,
     // a closed connection, a line over the bound or a cancel.
     virtual std::string ReadLine() = 0;
+    // Exactly count bytes as they come, line ends included (a literal of
+    // IMAP). Throws ENetError like ReadLine; a server that keeps sending is
+    // not cut off, one that goes quiet for the reply time limit is.
+    virtual std::string ReadBytes(std::size_t count) = 0;
     // Sends every line followed by CR LF, all in one write. A line holding CR,
     // LF or NUL is refused (ENetError InvalidArgument) and nothing is sent.
     virtual void WriteLines(const std::vector<std::string>& lines) = 0;

@@ -2,6 +2,7 @@
 
 #include "core/CodePage.h"
 #include "net/NetError.h"
+#include "online/ImapFetchAndDelete.h"
 #include "online/IncomingStore.h"
 #include "online/Pop3Session.h"
 #include "online/TaskHost.h"
@@ -59,6 +60,8 @@ void GetMessages(TWorkerContext& context, const TOnlineTask& task) {
         const TAcnt& account = context.Accounts[p];
         if (HasMessageOf(task, account) && account.Protocol == u"POP3")
             GetPOP3Messages(context, task, static_cast<int32_t>(p));
+        else if (HasMessageOf(task, account) && account.Protocol == u"IMAP")
+            GetIMAPMessages(context, task, static_cast<int32_t>(p));
     }
 }
 
@@ -66,6 +69,10 @@ void DeleteMessages(TWorkerContext& context, const TOnlineTask& task) {
     bool goOn = true;
     for (size_t p = 0; p < context.Accounts.size(); ++p) {
         const TAcnt& account = context.Accounts[p];
+        if (HasMessageOf(task, account) && account.Protocol == u"IMAP") {
+            DeleteIMAPMessages(context, task, static_cast<int32_t>(p), goOn);
+            continue;
+        }
         if (!HasMessageOf(task, account) || account.Protocol != u"POP3")
             continue;
         // A cancelled prompt also leaves every later account of the task alone.

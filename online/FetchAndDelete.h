@@ -1,5 +1,5 @@
 #pragma once
-// The fetch ("G") and deletion ("D") tasks on POP3 accounts. A message is
+// The fetch ("G") and deletion ("D") tasks on POP3 and IMAP accounts. A message is
 // found on its server by its account number and its identifier.
 
 #include "online/OnlineTask.h"

@@ -68,6 +68,8 @@ int32_t AppendRecord(const std::u16string& userDataDir, const TMailMsg& record) 
     ini.WriteString(section, u"UID", record.UID);
     ini.WriteString(section, u"BodyPreview", record.BodyPreview);
     ini.WriteBool(section, u"isRSS", record.isRSS);
+    if (!record.Mailbox.empty())
+        ini.WriteString(section, u"Mailbox", record.Mailbox);
     ini.WriteInteger(u"Main", u"LastID", n);
     return n;
 }

@@ -19,6 +19,7 @@ void ForceIncomingDir(const std::u16string& userDataDir);
 
 // Worker thread. Appends the record as section LastID + 1 and then raises
 // "LastID": a reader that visits 1 to LastID never meets half a record.
+// An IMAP record also gets "Mailbox" after the other keys.
 // Returns the record's number. Write failures throw (the INI file's exception).
 int32_t AppendRecord(const std::u16string& userDataDir, const TMailMsg& record);
 

@@ -21,6 +21,10 @@ struct TMailMsg {
     std::u16string UID;
     std::u16string BodyPreview;
     bool isRSS = false;
+    // The IMAP mailbox the message lies in (key "Mailbox"); empty for POP3
+    // and feeds. The store lives for one run, so the key changes nothing
+    // that persists.
+    std::u16string Mailbox;
 
     bool operator==(const TMailMsg&) const = default;
 };

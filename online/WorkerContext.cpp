@@ -2,6 +2,7 @@
 
 #include "core/CodePage.h"
 #include "core/MemIniFileW.h"
+#include "online/CheckIMAP.h"
 #include "online/CheckPOP3.h"
 #include "online/CheckRSS.h"
 #include "online/FetchAndDelete.h"
@@ -18,6 +19,9 @@ TAccountChecks DefaultAccountChecks() {
     TAccountChecks checks;
     checks.POP3 = [](TWorkerContext& context, int32_t position) {
         return CheckPOP3(context, position);
+    };
+    checks.IMAP = [](TWorkerContext& context, int32_t position) {
+        return CheckIMAP(context, position);
     };
     checks.RSS = [](TWorkerContext& context, int32_t position) {
         return CheckRSS(context, position);

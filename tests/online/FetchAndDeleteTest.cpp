@@ -115,7 +115,7 @@ TEST(GetMessages, NothingToFetchOrAnotherProtocolTellsNobody) {
     FakePop3Server server({}, Box({"a"}));
     TWorkerContext ctx;
     ctx.Accounts = {Pop3(server, 6)};
-    ctx.Accounts[0].Protocol = u"IMAP";
+    ctx.Accounts[0].Protocol = u"NNTP";
     ctx.Connection = MakeConnectionSettings(5, 5);
     ctx.Host = &host;
     GetMessages(ctx, Task('G', {}, 1));

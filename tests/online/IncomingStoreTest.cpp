@@ -49,6 +49,21 @@ TEST(IncomingStore, FirstRecordCreatesTheIndexAsNumberOne) {
                                                  u"Acnt", u"UID", u"BodyPreview", u"isRSS"}));
 }
 
+TEST(IncomingStore, AnImapRecordNamesItsMailboxAfterTheOtherKeys) {
+    TempDir dir;
+    ForceIncomingDir(dir.wide());
+    TMailMsg m = Record(u"17");
+    m.Mailbox = u"Entw\u00fcrfe";
+    EXPECT_EQ(AppendRecord(dir.wide(), m), 1);
+    TMemIniFileW ini(HeadersFileName(dir.wide()));
+    std::vector<std::u16string> keys;
+    ini.ReadSection(u"1", keys);
+    EXPECT_EQ(keys,
+              (std::vector<std::u16string>{u"From", u"Subj", u"Date", u"Size", u"Attach", u"Acnt",
+                                           u"UID", u"BodyPreview", u"isRSS", u"Mailbox"}));
+    EXPECT_EQ(ini.ReadString(u"1", u"Mailbox", u""), u"Entw\u00fcrfe");
+}
+
 TEST(IncomingStore, NumbersRunOnAcrossChecksAndRestartAfterClearing) {
     TempDir dir;
     const auto data = dir.wide();

@@ -5,7 +5,8 @@
   dovecot.py stop <folder>
 
 start makes <folder> (config, certificates from make_certs.sh, a passwd-file,
-maildirs, run and state folders, the log), picks four free ports (POP3 with
+maildirs, run and state folders, the log; IMAP shows every user the mailboxes
+INBOX, Sent and Entwürfe), picks four free ports (POP3 with
 STLS, POP3 over TLS, IMAP with STARTTLS, IMAPS), starts Dovecot with its own
 config (never the packaged service) and waits until it answers. It writes
 <folder>/server.info, one key=value a line: pid, pop3, pop3s, imap, imaps, ca,
@@ -51,7 +52,7 @@ def mail_owner():
 
 
 def write(path, text, mode=0o644):
-    with open(path, "w") as f:
+    with open(path, "w", encoding="utf-8") as f:
         f.write(text)
     os.chmod(path, mode)
 
@@ -79,6 +80,13 @@ def config(folder, ports, user, group, uid, gid):
         f"first_valid_uid = {uid}",
         f"first_valid_gid = {gid}",
         "pop3_uidl_format = %08Xu%08Xv",
+        # Every user has INBOX, Sent and a folder with a non-ASCII name
+        # (stored on disk as ".Entw&APw-rfe", its modified UTF-7).
+        "namespace inbox {",
+        "  inbox = yes",
+        "  mailbox Sent {\n    auto = create\n    special_use = \\Sent\n  }",
+        "  mailbox Entwürfe {\n    auto = create\n  }",
+        "}",
         "passdb {",
         "  driver = passwd-file",
         f"  args = scheme=PLAIN username_format=%u {folder}/passwd",

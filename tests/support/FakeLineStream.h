@@ -39,6 +39,23 @@ public:
         throw ENetError(TNetErrorKind::ClosedByPeer, "fake: no more server bytes");
     }
 
+    std::string ReadBytes(std::size_t count) override {
+        std::string bytes;
+        for (std::size_t guard = 0; guard <= chunks_.size() + 1; ++guard) {
+            bytes += buffer_.TakeBytes(count - bytes.size());
+            if (bytes.size() == count)
+                return bytes;
+            if (next_ >= chunks_.size())
+                throw ENetError(TNetErrorKind::ClosedByPeer, "fake: no more server bytes");
+            const TFakeChunk& chunk = chunks_[next_++];
+            ++reads_;
+            if (chunk.stall)
+                throw ENetError(TNetErrorKind::TimedOut, "fake: server stalls");
+            buffer_.Append(chunk.bytes);
+        }
+        throw ENetError(TNetErrorKind::ClosedByPeer, "fake: no more server bytes");
+    }
+
     void WriteLines(const std::vector<std::string>& lines) override {
         for (const std::string& l : lines)
             if (HasLineBreak(l))

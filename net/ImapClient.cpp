@@ -1,0 +1,396 @@
+#include "net/ImapClient.h"
+
+#include "net/NetError.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+namespace {
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && ImapEqualNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+} // namespace
+
+std::string ImapUidSet(std::vector<std::uint32_t> uids) {
+    std::sort(uids.begin(), uids.end());
+    uids.erase(std::unique(uids.begin(), uids.end()), uids.end());
+    std::string out;
+    for (std::size_t i = 0; i < uids.size();) {
+        std::size_t j = i;
+        while (j + 1 < uids.size() && uids[j + 1] == uids[j] + 1)
+            ++j;
+        if (!out.empty())
+            out += ',';
+        out += std::to_string(uids[i]);
+        if (j > i)
+            out += ':' + std::to_string(uids[j]);
+        i = j + 1;
+    }
+    return out;
+}
+
+TImapClient::TImapClient(ILineStream& stream, TImapLimits limits, TImapOptions options)
+    : stream_(stream), limits_(limits), options_(options) {
+    limits_.uidBatch = std::clamp<std::size_t>(limits_.uidBatch, 1, 10000);
+}
+
+void TImapClient::CheckCredentials(const std::string& user, const std::string& password) {
+    if (HasLineBreak(user))
+        throw ENetError(TNetErrorKind::InvalidArgument, "line break in the user name");
+    if (HasLineBreak(password))
+        throw ENetError(TNetErrorKind::InvalidArgument, "line break in the password");
+}
+
+bool TImapClient::NeedsLiteral(std::string_view text) {
+    for (unsigned char c : text)
+        if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\')
+            return true;
+    return false;
+}
+
+bool TImapClient::HasCapability(std::string_view cap) const {
+    for (const std::string& word : capabilities_)
+        if (ImapEqualNoCase(word, cap))
+            return true;
+    return false;
+}
+
+void TImapClient::EnsureUsable() const {
+    if (broken_)
+        throw ENetError(TNetErrorKind::ClosedByPeer, "IMAP session already failed");
+}
+
+std::string TImapClient::NextTag() {
+    return "C" + std::to_string(++counter_);
+}
+
+void TImapClient::Send(const std::vector<std::string>& lines) {
+    EnsureUsable();
+    try {
+        stream_.WriteLines(lines);
+    } catch (const ENetError& e) {
+        if (e.Kind() != TNetErrorKind::InvalidArgument)
+            broken_ = true;
+        throw;
+    }
+}
+
+TImapResponse TImapClient::ReadResponse() {
+    EnsureUsable();
+    std::string raw;
+    try {
+        raw = ReadImapResponse(stream_, limits_.read);
+    } catch (const ENetError&) {
+        broken_ = true;
+        throw;
+    }
+    auto r = ParseImapResponse(raw);
+    if (!r) {
+        broken_ = true;
+        throw ENetError(TNetErrorKind::BadReply, "not an IMAP response");
+    }
+    return std::move(*r);
+}
+
+void TImapClient::TakeCapabilityCode(const TImapResponse& r) {
+    if (StartsWithNoCase(r.code, "CAPABILITY ")) {
+        auto words = ImapCapabilityWords(std::string_view(r.code).substr(11));
+        capabilities_ = std::move(words);
+    }
+}
+
+void TImapClient::Untagged(const TImapResponse& r, const THandler& onData) {
+    if (r.status == "OK")
+        TakeCapabilityCode(r);
+    if (r.name == "CAPABILITY" && r.valuesOk) {
+        capabilities_.clear();
+        for (const TImapValue& v : r.values)
+            if (v.kind == TImapValue::Atom)
+                for (auto& w : ImapCapabilityWords(v.text))
+                    capabilities_.push_back(std::move(w));
+    }
+    if (onData)
+        onData(r);
+}
+
+TImapResponse TImapClient::Command(const std::vector<std::string>& parts,
+                                   const std::string& shownAs, const THandler& onData) {
+    EnsureUsable();
+    const std::string tag = NextTag();
+    auto tagged = [&](const TImapResponse& r) -> TImapResponse {
+        if (r.tag != tag) {
+            broken_ = true;
+            throw ENetError(TNetErrorKind::BadReply, shownAs + ": reply to another command");
+        }
+        if (r.status == "OK") {
+            TakeCapabilityCode(r);
+            return r;
+        }
+        throw ENetError(TNetErrorKind::Refused, shownAs + ": " + r.status + " " + r.text);
+    };
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        Send({i == 0 ? tag + " " + parts[0] : parts[i]});
+        if (i + 1 == parts.size())
+            break;
+        // A literal goes out only once the server has asked for it.
+        bool asked = false;
+        for (std::size_t n = 0; n <= limits_.maxResponses && !asked; ++n) {
+            const TImapResponse r = ReadResponse();
+            if (r.kind == TImapResponse::Continuation) {
+                asked = true;
+            } else if (r.kind == TImapResponse::Tagged) {
+                tagged(r);
+                broken_ = true;
+                throw ENetError(TNetErrorKind::BadReply, shownAs + ": ended before its literal");
+            } else {
+                Untagged(r, onData);
+            }
+        }
+        if (!asked) {
+            broken_ = true;
+            throw ENetError(TNetErrorKind::TooLong, shownAs + ": too many responses");
+        }
+    }
+    for (std::size_t n = 0; n <= limits_.maxResponses; ++n) {
+        const TImapResponse r = ReadResponse();
+        if (r.kind == TImapResponse::Tagged)
+            return tagged(r);
+        if (r.kind == TImapResponse::Continuation) {
+            broken_ = true;
+            throw ENetError(TNetErrorKind::BadReply, shownAs + ": unexpected continuation");
+        }
+        Untagged(r, onData);
+    }
+    broken_ = true;
+    throw ENetError(TNetErrorKind::TooLong, shownAs + ": too many responses");
+}
+
+void TImapClient::ReadCapabilities() {
+    try {
+        Command({"CAPABILITY"}, "CAPABILITY");
+    } catch (const ENetError& e) {
+        // A refusal leaves what the greeting or the login announced.
+        if (e.Kind() != TNetErrorKind::Refused)
+            throw;
+    }
+}
+
+void TImapClient::Open(const std::string& user, const std::string& password) {
+    CheckCredentials(user, password);
+    const TImapResponse greeting = ReadResponse();
+    if (greeting.kind != TImapResponse::Untagged ||
+        (greeting.status != "OK" && greeting.status != "PREAUTH" && greeting.status != "BYE")) {
+        broken_ = true;
+        throw ENetError(TNetErrorKind::BadReply, "greeting: not an IMAP greeting");
+    }
+    if (greeting.status == "BYE") {
+        broken_ = true;
+        throw ENetError(TNetErrorKind::Refused, "greeting: " + greeting.text);
+    }
+    preauth_ = greeting.status == "PREAUTH";
+    TakeCapabilityCode(greeting);
+    ReadCapabilities();
+    if (!preauth_ && options_.upgradeToTls && !stream_.TlsActive() && HasCapability("STARTTLS")) {
+        // A refused STARTTLS ends the login rather than sending the password in clear.
+        Command({"STARTTLS"}, "STARTTLS");
+        try {
+            stream_.StartTls();
+        } catch (const ENetError&) {
+            broken_ = true;
+            throw;
+        }
+        upgraded_ = true;
+        // What the server offered in clear can't be trusted; ask again.
+        capabilities_.clear();
+        ReadCapabilities();
+    }
+    if (preauth_)
+        return;
+    if (HasCapability("LOGINDISABLED"))
+        throw ENetError(TNetErrorKind::Refused,
+                        "LOGIN: the server takes no login on this connection");
+    // Each argument a quoted string, or a literal the server asks for in turn.
+    std::vector<std::string> parts{"LOGIN "};
+    auto add = [&parts](const std::string& arg) {
+        if (NeedsLiteral(arg)) {
+            parts.back() += "{" + std::to_string(arg.size()) + "}";
+            parts.push_back(arg);
+        } else {
+            parts.back() += ImapQuoted(arg);
+        }
+    };
+    add(user);
+    parts.back() += ' ';
+    add(password);
+    Command(parts, "LOGIN");
+    ReadCapabilities();
+}
+
+std::vector<TImapMailbox> TImapClient::List() {
+    std::vector<TImapMailbox> out;
+    Command({"LIST \"\" \"*\""}, "LIST", [&out](const TImapResponse& r) {
+        if (r.name != "LIST")
+            return;
+        if (auto entry = ImapListEntryOf(r))
+            out.push_back({std::move(entry->name), entry->delimiter, entry->selectable});
+    });
+    return out;
+}
+
+std::uint32_t TImapClient::Select(const std::string& name) {
+    std::uint32_t exists = 0;
+    Command({"SELECT " + ImapQuoted(name)}, "SELECT", [&exists](const TImapResponse& r) {
+        if (r.name == "EXISTS" && r.number)
+            exists = *r.number;
+    });
+    return exists;
+}
+
+std::vector<std::uint32_t> TImapClient::Uids(std::uint32_t count) {
+    if (count == 0)
+        return {};
+    std::map<std::uint32_t, std::uint32_t> byNumber;
+    Command({"FETCH 1:" + std::to_string(count) + " (UID)"}, "FETCH",
+            [&byNumber, count](const TImapResponse& r) {
+                if (r.name != "FETCH")
+                    return;
+                const auto f = ImapFetchOf(r);
+                if (f && f->uid && f->number >= 1 && f->number <= count)
+                    byNumber[f->number] = *f->uid;
+            });
+    std::vector<std::uint32_t> uids;
+    uids.reserve(byNumber.size());
+    for (const auto& [number, uid] : byNumber)
+        uids.push_back(uid);
+    return uids;
+}
+
+void TImapClient::FetchBatch(const std::vector<std::uint32_t>& uids, std::size_t from,
+                             std::size_t to, std::vector<TImapHeaderResult>& results,
+                             bool& refused) {
+    std::unordered_map<std::uint32_t, std::vector<std::size_t>> slots;
+    std::vector<std::uint32_t> set;
+    for (std::size_t k = from; k < to; ++k) {
+        slots[uids[k]].push_back(k - from);
+        set.push_back(uids[k]);
+    }
+    refused = false;
+    try {
+        Command({"UID FETCH " + ImapUidSet(set) + " (RFC822.HEADER RFC822.SIZE)"}, "UID FETCH",
+                [&](const TImapResponse& r) {
+                    if (r.name != "FETCH")
+                        return;
+                    const auto f = ImapFetchOf(r);
+                    if (!f || !f->uid)
+                        return;
+                    const auto it = slots.find(*f->uid);
+                    if (it == slots.end())
+                        return;
+                    for (std::size_t slot : it->second) {
+                        TImapHeaderResult& result = results[slot];
+                        if (f->header) {
+                            result.header = *f->header;
+                            result.headerOk = true;
+                        }
+                        if (f->size) {
+                            result.size = *f->size;
+                            result.sizeOk = true;
+                        }
+                    }
+                });
+    } catch (const ENetError& e) {
+        if (e.Kind() != TNetErrorKind::Refused)
+            throw;
+        refused = true;
+    }
+}
+
+void TImapClient::HeadersAndSizes(const std::vector<std::uint32_t>& uids,
+                                  const std::function<void(const TImapHeaderResult&)>& onResult) {
+    std::size_t done = 0;
+    std::size_t batchStart = 0;
+    std::vector<TImapHeaderResult> results;
+    auto report = [&](std::size_t upto) {
+        for (; done < upto; ++done)
+            onResult(results[done - batchStart]);
+    };
+    try {
+        while (done < uids.size() && !broken_) {
+            batchStart = done;
+            const std::size_t end = std::min(uids.size(), done + limits_.uidBatch);
+            results.assign(end - done, TImapHeaderResult{});
+            for (std::size_t k = done; k < end; ++k)
+                results[k - done].uid = uids[k];
+            bool refused = false;
+            FetchBatch(uids, done, end, results, refused);
+            if (refused) {
+                for (std::size_t k = done; k < end; ++k) {
+                    if (results[k - done].headerOk)
+                        continue;
+                    std::vector<TImapHeaderResult> one(1);
+                    one[0].uid = uids[k];
+                    bool again = false;
+                    FetchBatch(uids, k, k + 1, one, again);
+                    results[k - done] = std::move(one[0]);
+                }
+            }
+            report(end);
+        }
+    } catch (const ENetError&) {
+        // The session broke: what arrived whole before is good, the rest failed.
+        broken_ = true;
+    } catch (...) {
+        // The caller's own failure leaves replies unread behind it.
+        broken_ = true;
+        throw;
+    }
+    if (done >= batchStart && done < batchStart + results.size())
+        report(batchStart + results.size());
+    for (; done < uids.size(); ++done) {
+        TImapHeaderResult failed;
+        failed.uid = uids[done];
+        onResult(failed);
+    }
+}
+
+std::string TImapClient::Body(std::uint32_t uid) {
+    std::optional<std::string> body;
+    Command({"UID FETCH " + std::to_string(uid) + " (BODY.PEEK[])"}, "UID FETCH",
+            [&body, uid](const TImapResponse& r) {
+                if (r.name != "FETCH")
+                    return;
+                auto f = ImapFetchOf(r);
+                if (f && f->body && (!f->uid || *f->uid == uid))
+                    body = std::move(f->body);
+            });
+    if (!body)
+        throw ENetError(TNetErrorKind::Refused, "UID FETCH: the message is not there");
+    return std::move(*body);
+}
+
+void TImapClient::MarkDeleted(std::uint32_t uid) {
+    Command({"UID STORE " + std::to_string(uid) + " +FLAGS.SILENT (\\Deleted)"}, "UID STORE");
+}
+
+void TImapClient::Expunge(const std::vector<std::uint32_t>& uids) {
+    if (HasCapability("UIDPLUS") && !uids.empty())
+        Command({"UID EXPUNGE " + ImapUidSet(uids)}, "UID EXPUNGE");
+    else
+        Command({"EXPUNGE"}, "EXPUNGE");
+}
+
+bool TImapClient::Logout() noexcept {
+    if (broken_)
+        return false;
+    try {
+        Command({"LOGOUT"}, "LOGOUT");
+        broken_ = true; // the server ends the session after this
+        return true;
+    } catch (...) {
+        broken_ = true;
+        return false;
+    }
+}

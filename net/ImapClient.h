@@ -1,0 +1,129 @@
+#pragma once
+// An IMAP client session over a line stream: greeting, capabilities, the
+// switch to TLS, login, the mailbox list, selection, identifiers, headers and
+// sizes, whole messages, deletion and the end. Every command carries the tag
+// "C" + a counter that is 1 for the first command after the greeting. Runs on
+// the thread that owns the stream.
+//
+// Every failure is an ENetError. A failure of the transport or a response
+// that breaks the protocol leaves the session unusable: later commands fail
+// at once. A refusal (tagged NO or BAD, kind Refused) ends only its command.
+
+#include "net/ImapResponse.h"
+#include "net/LineStream.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TImapLimits {
+    TImapReadLimits read;
+    // Untagged responses one command may bring before its tagged end.
+    std::size_t maxResponses = 8 * 1000 * 1000;
+    // Identifiers named in one batched UID FETCH: a few hundred keep the
+    // command line short and the replies of one batch a few megabytes.
+    std::size_t uidBatch = 500;
+};
+
+struct TImapOptions {
+    // With the stream still in clear and STARTTLS offered, switch to TLS
+    // before the login. Off only for tests of the clear exchange.
+    bool upgradeToTls = true;
+};
+
+struct TImapMailbox {
+    std::string name; // as the server sends it (modified UTF-7)
+    std::optional<char> delimiter;
+    bool selectable = true;
+};
+
+struct TImapHeaderResult {
+    std::uint32_t uid = 0;
+    bool headerOk = false;
+    std::string header;
+    bool sizeOk = false;
+    std::int64_t size = 0;
+};
+
+class TImapClient {
+public:
+    explicit TImapClient(ILineStream& stream, TImapLimits limits = {}, TImapOptions options = {});
+
+    // Throws ENetError(InvalidArgument) when the user name or the password
+    // holds CR, LF or NUL: neither a quoted string nor a literal in a login
+    // can carry them safely.
+    static void CheckCredentials(const std::string& user, const std::string& password);
+    // A login argument: a quoted string, or a literal ("{n}" and the bytes)
+    // when the text holds quotes, backslashes, control or 8-bit bytes.
+    static bool NeedsLiteral(std::string_view text);
+
+    // Greeting (OK, or PREAUTH: no login then), "CAPABILITY", "STARTTLS" with
+    // a second "CAPABILITY" when offered on a clear stream, "LOGIN" and a
+    // "CAPABILITY" after it. Refuses (nothing of the password sent) when the
+    // server announces LOGINDISABLED.
+    void Open(const std::string& user, const std::string& password);
+
+    bool Usable() const { return !broken_; }
+    bool Preauthenticated() const { return preauth_; }
+    bool UpgradedWithStartTls() const { return upgraded_; }
+    // True when the capabilities last announced name cap (any case).
+    bool HasCapability(std::string_view cap) const;
+
+    // LIST "" "*": every mailbox, in the server's order.
+    std::vector<TImapMailbox> List();
+    // SELECT with the name in quotes (the wire form, modified UTF-7); the
+    // number of messages the server reported.
+    std::uint32_t Select(const std::string& name);
+    // "FETCH 1:n (UID)": the identifiers in message-number order (none for n = 0).
+    std::vector<std::uint32_t> Uids(std::uint32_t count);
+    // Header (RFC822.HEADER) and size (RFC822.SIZE) of each identifier,
+    // reported in the given order, one call each, fetched with "UID FETCH" of
+    // a batch of identifiers. Replies may come in any order. When the server
+    // refuses a batch, the identifiers it did not answer are asked for one by
+    // one, so one bad message does not cost its neighbours. After a broken
+    // session the rest are reported as failed without anything being sent.
+    void HeadersAndSizes(const std::vector<std::uint32_t>& uids,
+                         const std::function<void(const TImapHeaderResult&)>& onResult);
+    // "UID FETCH u (BODY.PEEK[])": the whole message as the server holds it.
+    std::string Body(std::uint32_t uid);
+    // "UID STORE u +FLAGS.SILENT (\Deleted)".
+    void MarkDeleted(std::uint32_t uid);
+    // "UID EXPUNGE set" with UIDPLUS (only those messages go), else "EXPUNGE".
+    void Expunge(const std::vector<std::uint32_t>& uids);
+    // "LOGOUT"; true when the server answered OK. Never throws.
+    bool Logout() noexcept;
+
+private:
+    using THandler = std::function<void(const TImapResponse&)>;
+
+    void EnsureUsable() const;
+    std::string NextTag();
+    void Send(const std::vector<std::string>& lines);
+    TImapResponse ReadResponse();
+    // Sends the command (its parts joined by literals when it has more than
+    // one) and reads up to its tagged reply, untagged ones going to onData.
+    // Returns the tagged reply when OK; throws Refused for NO/BAD.
+    TImapResponse Command(const std::vector<std::string>& parts, const std::string& shownAs,
+                          const THandler& onData = {});
+    void Untagged(const TImapResponse& r, const THandler& onData);
+    void ReadCapabilities();
+    void TakeCapabilityCode(const TImapResponse& r);
+    void FetchBatch(const std::vector<std::uint32_t>& uids, std::size_t from, std::size_t to,
+                    std::vector<TImapHeaderResult>& results, bool& refused);
+
+    ILineStream& stream_;
+    TImapLimits limits_;
+    TImapOptions options_;
+    std::uint64_t counter_ = 0;
+    std::vector<std::string> capabilities_;
+    bool broken_ = false;
+    bool preauth_ = false;
+    bool upgraded_ = false;
+};
+
+// "1:3,7,9" for identifiers in any order (sorted, runs joined).
+std::string ImapUidSet(std::vector<std::uint32_t> uids);

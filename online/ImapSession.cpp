@@ -1,0 +1,75 @@
+#include "online/ImapSession.h"
+
+#include "core/CodePage.h"
+#include "net/ModifiedUtf7.h"
+#include "net/NetError.h"
+#include "online/TaskHost.h"
+
+bool EnsureImapPassword(TWorkerContext& context, int32_t position) {
+    TAcnt& account = context.Accounts[static_cast<size_t>(position)];
+    if (!account.POPPass.empty())
+        return true;
+    return context.Host->AskPasswordFor(position, 'I', account);
+}
+
+std::u16string MailboxNameText(const std::string& wireName) {
+    if (auto decoded = DecodeModifiedUtf7(wireName))
+        return std::move(*decoded);
+    return Utf8ToWide(wireName);
+}
+
+TImapSession::TImapSession(const TWorkerContext& context, TImapLimits limits)
+    : limits_(limits), connection_(context.Connection) {}
+
+TImapSession::~TImapSession() {
+    End();
+}
+
+bool TImapSession::Open(const TAcnt& account) {
+    try {
+        if (account.POPPort <= 0 || account.POPPort > 65535)
+            throw ENetError(TNetErrorKind::InvalidArgument, "port out of range");
+        connection_.Connect(WideToUtf8(account.POPServer), static_cast<uint16_t>(account.POPPort),
+                            account.SSL);
+        client_ = std::make_unique<TImapClient>(connection_, limits_);
+        // Credentials go out as UTF-8, as servers on this platform store them.
+        client_->Open(WideToUtf8(account.POPUser), WideToUtf8(account.POPPass));
+        return true;
+    } catch (const std::exception&) {
+        client_.reset();
+        connection_.Close();
+        return false;
+    }
+}
+
+std::vector<std::u16string> TImapSession::Mailboxes() {
+    std::vector<std::u16string> names;
+    wireNames_.clear();
+    try {
+        for (const TImapMailbox& box : client_->List()) {
+            // A \Noselect name is only a level of the hierarchy.
+            if (!box.selectable)
+                continue;
+            std::u16string name = MailboxNameText(box.name);
+            if (EncodeModifiedUtf7(name) != box.name)
+                wireNames_[name] = box.name;
+            names.push_back(std::move(name));
+        }
+    } catch (const ENetError&) {
+        names.clear();
+    }
+    return names;
+}
+
+std::uint32_t TImapSession::Select(const std::u16string& name) {
+    const auto wire = wireNames_.find(name);
+    return client_->Select(wire != wireNames_.end() ? wire->second : EncodeModifiedUtf7(name));
+}
+
+void TImapSession::End() {
+    if (client_) {
+        client_->Logout();
+        client_.reset();
+    }
+    connection_.Close();
+}
