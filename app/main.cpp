@@ -5,6 +5,8 @@
 #include "app/InstanceGuard.h"
 #include "app/RootForm.h"
 #include "config/AddAccountForm.h"
+#include "config/MailAccountForm.h"
+#include "config/RSSAccountForm.h"
 #include "config/SettingsForm.h"
 #include "core/AppPaths.h"
 #include "core/CodePage.h"
@@ -72,6 +74,12 @@ int main(int argc, char** argv) {
     auto addAccount = std::make_unique<TAddAccountForm>();
     AddAccountForm = addAccount.get();
     CreateDialogs();
+    auto mailEditor = std::make_unique<TMailAccountForm>();
+    auto rssEditor = std::make_unique<TRSSAccountForm>();
+    settings->EditMailAccount = [e = mailEditor.get()](const TAcnt& a) {
+        return e->EditAccount(a);
+    };
+    settings->EditRSSAccount = [e = rssEditor.get()](const TAcnt& a) { return e->EditAccount(a); };
     auto online = std::make_unique<TOnlineForm>(*root);
     auto about = std::make_unique<TAboutForm>();
     auto advert = std::make_unique<TAdvertForm>();
@@ -88,9 +96,11 @@ int main(int argc, char** argv) {
     };
     root->RunNewAccountWizard = [] { ExecuteAddAccountForm(); };
     settings->RunAddAccountWizard = [] { ExecuteAddAccountForm(); };
-    root->CloseConfigWindows = [w = settings.get()]() {
-        if (AddAccountForm && AddAccountForm->isVisible())
-            AddAccountForm->hide();
+    root->CloseConfigWindows = [w = settings.get(), m = mailEditor.get(), r = rssEditor.get()]() {
+        for (QWidget* window : {static_cast<QWidget*>(AddAccountForm), static_cast<QWidget*>(m),
+                                static_cast<QWidget*>(r)})
+            if (window && window->isVisible())
+                window->hide();
         if (w->isVisible())
             w->close();
     };
@@ -113,6 +123,8 @@ int main(int argc, char** argv) {
     advert.reset();
     about.reset();
     online.reset();
+    rssEditor.reset();
+    mailEditor.reset();
     DestroyDialogs();
     AddAccountForm = nullptr;
     addAccount.reset();

@@ -32,6 +32,8 @@ QLineEdit* MakeFramedEdit(QWidget* parent, const QString& name, QRect frame) {
     QPalette pal = edit->palette();
     pal.setColor(QPalette::Base, Qt::white);
     pal.setColor(QPalette::Text, Qt::black);
+    pal.setColor(QPalette::Disabled, QPalette::Base, QColor(242, 242, 242));
+    pal.setColor(QPalette::Disabled, QPalette::Text, QColor(128, 128, 128));
     edit->setPalette(pal);
     return edit;
 }
@@ -45,7 +47,8 @@ void MakeDigitsOnly(QLineEdit* edit, int maxLength) {
 void MakeMasked(QLineEdit* edit) {
     edit->setEchoMode(QLineEdit::Password);
     edit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 9679; "
-                                       "border: none; background: white; }"));
+                                       "border: none; background: white; } "
+                                       "QLineEdit:disabled { background: #f2f2f2; }"));
 }
 
 QCheckBox* MakeCheckBox(QWidget* parent, const QString& name, const QString& text) {

@@ -3,6 +3,7 @@
 #include "net/NetError.h"
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <unordered_map>
 
@@ -64,7 +65,9 @@ void TImapClient::EnsureUsable() const {
 }
 
 std::string TImapClient::NextTag() {
-    return "C" + std::to_string(++counter_);
+    std::string tag(1, 'C');
+    tag += std::to_string(++counter_);
+    return tag;
 }
 
 void TImapClient::Send(const std::vector<std::string>& lines) {
@@ -116,25 +119,61 @@ void TImapClient::Untagged(const TImapResponse& r, const THandler& onData) {
         onData(r);
 }
 
+TImapResponse TImapClient::Completed(const TImapResponse& r, const std::string& shownAs) {
+    if (r.status == "OK") {
+        TakeCapabilityCode(r);
+        return r;
+    }
+    throw ENetError(TNetErrorKind::Refused, shownAs + ": " + r.status + " " + r.text);
+}
+
+std::string TImapClient::SendTagged(const std::string& command) {
+    EnsureUsable();
+    std::string tag = NextTag();
+    Send({tag + " " + command});
+    pending_.push_back(tag);
+    return tag;
+}
+
+TImapResponse TImapClient::AwaitTagged(const std::string& tag, const std::string& shownAs,
+                                       const THandler& onData) {
+    auto done = [this](const std::string& t) {
+        pending_.erase(std::remove(pending_.begin(), pending_.end(), t), pending_.end());
+    };
+    if (const auto early = early_.find(tag); early != early_.end()) {
+        const TImapResponse r = std::move(early->second);
+        early_.erase(early);
+        return Completed(r, shownAs);
+    }
+    for (std::size_t n = 0; n <= limits_.maxResponses; ++n) {
+        TImapResponse r = ReadResponse();
+        if (r.kind == TImapResponse::Tagged) {
+            if (r.tag == tag) {
+                done(tag);
+                return Completed(r, shownAs);
+            }
+            if (std::find(pending_.begin(), pending_.end(), r.tag) == pending_.end()) {
+                broken_ = true;
+                throw ENetError(TNetErrorKind::BadReply, shownAs + ": reply to no command");
+            }
+            done(r.tag);
+            early_.emplace(r.tag, std::move(r));
+            continue;
+        }
+        if (r.kind == TImapResponse::Continuation) {
+            broken_ = true;
+            throw ENetError(TNetErrorKind::BadReply, shownAs + ": unexpected continuation");
+        }
+        Untagged(r, onData);
+    }
+    broken_ = true;
+    throw ENetError(TNetErrorKind::TooLong, shownAs + ": too many responses");
+}
+
 TImapResponse TImapClient::Command(const std::vector<std::string>& parts,
                                    const std::string& shownAs, const THandler& onData) {
-    EnsureUsable();
-    const std::string tag = NextTag();
-    auto tagged = [&](const TImapResponse& r) -> TImapResponse {
-        if (r.tag != tag) {
-            broken_ = true;
-            throw ENetError(TNetErrorKind::BadReply, shownAs + ": reply to another command");
-        }
-        if (r.status == "OK") {
-            TakeCapabilityCode(r);
-            return r;
-        }
-        throw ENetError(TNetErrorKind::Refused, shownAs + ": " + r.status + " " + r.text);
-    };
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        Send({i == 0 ? tag + " " + parts[0] : parts[i]});
-        if (i + 1 == parts.size())
-            break;
+    const std::string tag = SendTagged(parts.at(0));
+    for (std::size_t i = 1; i < parts.size(); ++i) {
         // A literal goes out only once the server has asked for it.
         bool asked = false;
         for (std::size_t n = 0; n <= limits_.maxResponses && !asked; ++n) {
@@ -142,7 +181,12 @@ TImapResponse TImapClient::Command(const std::vector<std::string>& parts,
             if (r.kind == TImapResponse::Continuation) {
                 asked = true;
             } else if (r.kind == TImapResponse::Tagged) {
-                tagged(r);
+                if (r.tag != tag) {
+                    broken_ = true;
+                    throw ENetError(TNetErrorKind::BadReply, shownAs + ": reply to no command");
+                }
+                pending_.clear();
+                Completed(r, shownAs);
                 broken_ = true;
                 throw ENetError(TNetErrorKind::BadReply, shownAs + ": ended before its literal");
             } else {
@@ -153,19 +197,9 @@ TImapResponse TImapClient::Command(const std::vector<std::string>& parts,
             broken_ = true;
             throw ENetError(TNetErrorKind::TooLong, shownAs + ": too many responses");
         }
+        Send({parts[i]});
     }
-    for (std::size_t n = 0; n <= limits_.maxResponses; ++n) {
-        const TImapResponse r = ReadResponse();
-        if (r.kind == TImapResponse::Tagged)
-            return tagged(r);
-        if (r.kind == TImapResponse::Continuation) {
-            broken_ = true;
-            throw ENetError(TNetErrorKind::BadReply, shownAs + ": unexpected continuation");
-        }
-        Untagged(r, onData);
-    }
-    broken_ = true;
-    throw ENetError(TNetErrorKind::TooLong, shownAs + ": too many responses");
+    return AwaitTagged(tag, shownAs, onData);
 }
 
 void TImapClient::ReadCapabilities() {
@@ -216,7 +250,9 @@ void TImapClient::Open(const std::string& user, const std::string& password) {
     std::vector<std::string> parts{"LOGIN "};
     auto add = [&parts](const std::string& arg) {
         if (NeedsLiteral(arg)) {
-            parts.back() += "{" + std::to_string(arg.size()) + "}";
+            parts.back() += '{';
+            parts.back() += std::to_string(arg.size());
+            parts.back() += '}';
             parts.push_back(arg);
         } else {
             parts.back() += ImapQuoted(arg);
@@ -268,76 +304,98 @@ std::vector<std::uint32_t> TImapClient::Uids(std::uint32_t count) {
     return uids;
 }
 
-void TImapClient::FetchBatch(const std::vector<std::uint32_t>& uids, std::size_t from,
-                             std::size_t to, std::vector<TImapHeaderResult>& results,
-                             bool& refused) {
-    std::unordered_map<std::uint32_t, std::vector<std::size_t>> slots;
-    std::vector<std::uint32_t> set;
-    for (std::size_t k = from; k < to; ++k) {
-        slots[uids[k]].push_back(k - from);
-        set.push_back(uids[k]);
-    }
-    refused = false;
-    try {
-        Command({"UID FETCH " + ImapUidSet(set) + " (RFC822.HEADER RFC822.SIZE)"}, "UID FETCH",
-                [&](const TImapResponse& r) {
-                    if (r.name != "FETCH")
-                        return;
-                    const auto f = ImapFetchOf(r);
-                    if (!f || !f->uid)
-                        return;
-                    const auto it = slots.find(*f->uid);
-                    if (it == slots.end())
-                        return;
-                    for (std::size_t slot : it->second) {
-                        TImapHeaderResult& result = results[slot];
-                        if (f->header) {
-                            result.header = *f->header;
-                            result.headerOk = true;
-                        }
-                        if (f->size) {
-                            result.size = *f->size;
-                            result.sizeOk = true;
-                        }
-                    }
-                });
-    } catch (const ENetError& e) {
-        if (e.Kind() != TNetErrorKind::Refused)
-            throw;
-        refused = true;
-    }
-}
-
 void TImapClient::HeadersAndSizes(const std::vector<std::uint32_t>& uids,
                                   const std::function<void(const TImapHeaderResult&)>& onResult) {
-    std::size_t done = 0;
-    std::size_t batchStart = 0;
-    std::vector<TImapHeaderResult> results;
-    auto report = [&](std::size_t upto) {
-        for (; done < upto; ++done)
-            onResult(results[done - batchStart]);
+    struct TBatch {
+        std::size_t from = 0;
+        std::string tag;
+        std::vector<TImapHeaderResult> results;
+    };
+    // At most two batches in flight: the one being read and the next.
+    std::deque<TBatch> inFlight;
+    // Where the replies for an identifier go (a batch and a place in it).
+    std::unordered_map<std::uint32_t, std::vector<std::pair<TBatch*, std::size_t>>> slots;
+    const THandler onFetch = [&slots](const TImapResponse& r) {
+        if (r.name != "FETCH")
+            return;
+        const auto f = ImapFetchOf(r);
+        if (!f || !f->uid)
+            return;
+        const auto it = slots.find(*f->uid);
+        if (it == slots.end())
+            return;
+        for (const auto& [batch, slot] : it->second) {
+            TImapHeaderResult& result = batch->results[slot];
+            if (f->header) {
+                result.header = *f->header;
+                result.headerOk = true;
+            }
+            if (f->size) {
+                result.size = *f->size;
+                result.sizeOk = true;
+            }
+        }
+    };
+    const char* const items = " (RFC822.HEADER RFC822.SIZE)";
+    std::size_t next = 0;
+    auto sendBatch = [&] {
+        const std::size_t end = std::min(uids.size(), next + limits_.uidBatch);
+        TBatch& batch = inFlight.emplace_back();
+        batch.from = next;
+        batch.results.resize(end - next);
+        std::vector<std::uint32_t> set(uids.begin() + static_cast<std::ptrdiff_t>(next),
+                                       uids.begin() + static_cast<std::ptrdiff_t>(end));
+        for (std::size_t k = 0; k < set.size(); ++k) {
+            batch.results[k].uid = set[k];
+            slots[set[k]].push_back({&batch, k});
+        }
+        next = end;
+        batch.tag = SendTagged("UID FETCH " + ImapUidSet(std::move(set)) + items);
+    };
+    auto report = [&](TBatch& batch) {
+        for (const TImapHeaderResult& r : batch.results) {
+            auto it = slots.find(r.uid);
+            if (it != slots.end()) {
+                auto& list = it->second;
+                list.erase(std::remove_if(list.begin(), list.end(),
+                                          [&](const auto& s) { return s.first == &batch; }),
+                           list.end());
+                if (list.empty())
+                    slots.erase(it);
+            }
+        }
+        for (const TImapHeaderResult& r : batch.results)
+            onResult(r);
     };
     try {
-        while (done < uids.size() && !broken_) {
-            batchStart = done;
-            const std::size_t end = std::min(uids.size(), done + limits_.uidBatch);
-            results.assign(end - done, TImapHeaderResult{});
-            for (std::size_t k = done; k < end; ++k)
-                results[k - done].uid = uids[k];
+        while ((next < uids.size() || !inFlight.empty()) && !broken_) {
+            while (inFlight.size() < 2 && next < uids.size())
+                sendBatch();
+            TBatch& batch = inFlight.front();
             bool refused = false;
-            FetchBatch(uids, done, end, results, refused);
-            if (refused) {
-                for (std::size_t k = done; k < end; ++k) {
-                    if (results[k - done].headerOk)
-                        continue;
-                    std::vector<TImapHeaderResult> one(1);
-                    one[0].uid = uids[k];
-                    bool again = false;
-                    FetchBatch(uids, k, k + 1, one, again);
-                    results[k - done] = std::move(one[0]);
+            try {
+                AwaitTagged(batch.tag, "UID FETCH", onFetch);
+            } catch (const ENetError& e) {
+                if (e.Kind() != TNetErrorKind::Refused)
+                    throw;
+                refused = true;
+            }
+            // A refused batch: those it did not answer are asked for one by
+            // one, so one bad message costs only itself.
+            for (std::size_t k = 0; refused && k < batch.results.size(); ++k) {
+                if (batch.results[k].headerOk)
+                    continue;
+                try {
+                    AwaitTagged(
+                        SendTagged("UID FETCH " + std::to_string(batch.results[k].uid) + items),
+                        "UID FETCH", onFetch);
+                } catch (const ENetError& e) {
+                    if (e.Kind() != TNetErrorKind::Refused)
+                        throw;
                 }
             }
-            report(end);
+            report(batch);
+            inFlight.pop_front();
         }
     } catch (const ENetError&) {
         // The session broke: what arrived whole before is good, the rest failed.
@@ -347,11 +405,17 @@ void TImapClient::HeadersAndSizes(const std::vector<std::uint32_t>& uids,
         broken_ = true;
         throw;
     }
-    if (done >= batchStart && done < batchStart + results.size())
-        report(batchStart + results.size());
-    for (; done < uids.size(); ++done) {
+    std::size_t reported = inFlight.empty() ? next : inFlight.front().from;
+    while (!inFlight.empty()) {
+        TBatch& batch = inFlight.front();
+        for (const TImapHeaderResult& r : batch.results)
+            onResult(r);
+        reported = batch.from + batch.results.size();
+        inFlight.pop_front();
+    }
+    for (std::size_t k = reported; k < uids.size(); ++k) {
         TImapHeaderResult failed;
-        failed.uid = uids[done];
+        failed.uid = uids[k];
         onResult(failed);
     }
 }

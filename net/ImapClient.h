@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,9 +25,11 @@ struct TImapLimits {
     TImapReadLimits read;
     // Untagged responses one command may bring before its tagged end.
     std::size_t maxResponses = 8 * 1000 * 1000;
-    // Identifiers named in one batched UID FETCH: a few hundred keep the
-    // command line short and the replies of one batch a few megabytes.
-    std::size_t uidBatch = 500;
+    // Identifiers named in one batched UID FETCH: a thousand keep the command
+    // line short (runs are joined, "1:1000") and the replies of one batch a
+    // few megabytes. Two batches are in flight at a time, so the server works
+    // on the next while the client takes in the last.
+    std::size_t uidBatch = 1000;
 };
 
 struct TImapOptions {
@@ -82,7 +85,8 @@ public:
     std::vector<std::uint32_t> Uids(std::uint32_t count);
     // Header (RFC822.HEADER) and size (RFC822.SIZE) of each identifier,
     // reported in the given order, one call each, fetched with "UID FETCH" of
-    // a batch of identifiers. Replies may come in any order. When the server
+    // a batch of identifiers, the next batch sent before the replies to the
+    // last are read. Replies may come in any order. When the server
     // refuses a batch, the identifiers it did not answer are asked for one by
     // one, so one bad message does not cost its neighbours. After a broken
     // session the rest are reported as failed without anything being sent.
@@ -109,17 +113,25 @@ private:
     // Returns the tagged reply when OK; throws Refused for NO/BAD.
     TImapResponse Command(const std::vector<std::string>& parts, const std::string& shownAs,
                           const THandler& onData = {});
+    // Sends a one-line command; its tag stays pending until AwaitTagged.
+    std::string SendTagged(const std::string& command);
+    // Reads up to the tagged reply of a pending command, untagged ones going
+    // to onData; a tagged reply of another pending command that comes first
+    // is kept for its own turn. Returns the reply when OK; throws Refused.
+    TImapResponse AwaitTagged(const std::string& tag, const std::string& shownAs,
+                              const THandler& onData);
+    TImapResponse Completed(const TImapResponse& r, const std::string& shownAs);
     void Untagged(const TImapResponse& r, const THandler& onData);
     void ReadCapabilities();
     void TakeCapabilityCode(const TImapResponse& r);
-    void FetchBatch(const std::vector<std::uint32_t>& uids, std::size_t from, std::size_t to,
-                    std::vector<TImapHeaderResult>& results, bool& refused);
 
     ILineStream& stream_;
     TImapLimits limits_;
     TImapOptions options_;
     std::uint64_t counter_ = 0;
     std::vector<std::string> capabilities_;
+    std::vector<std::string> pending_;           // tags sent, tagged reply not yet read
+    std::map<std::string, TImapResponse> early_; // tagged replies read before their turn
     bool broken_ = false;
     bool preauth_ = false;
     bool upgraded_ = false;

@@ -2,8 +2,9 @@
 # Starts Ostrel under Xvfb with a tray host (trayer), drives it with xdotool
 # and saves screenshots of its windows into the folder given (default
 # build/screenshots): the first-start question, the tray menu, a note popup,
-# a new-message popup, the About window and the exit windows, and every page
-# of the new-account wizard.
+# a new-message popup, the About window, the exit windows, the settings
+# window with both pages, the two account editors and every page of the
+# new-account wizard.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-build/screenshots}")
@@ -175,5 +176,68 @@ sleep 1
 shot 08-feedback
 xdotool key Return
 sleep 1
+wait $ostrel_pid || true
+
+# 3. The settings window and the account editors, over two mail accounts (one
+# of them IMAP, with a signature) and a feed.
+rm -rf "$work/UserData"
+mkdir -p "$work/UserData"
+/usr/bin/python3 - "$work/UserData" <<'PY'
+import sys
+d = sys.argv[1]
+lines = ["[Main]", "CheckTime=0", "ShowAdvert=0", "ShowFeedback=0", "[Accounts]",
+         "1=x", "2=x", "3=x",
+         "[Acnt1]", "AcntType=0", "AcntName=work", "FullName=Ann Smith", "Addr=ann@example.com",
+         "Org=Example Ltd", "Protocol=IMAP", "POPServer=imap.example.com", "POPPort=993", "SSL=1",
+         "POPUser=ann", "POPPass=A20DD87BB639363B3C4A5B8ADD90ECB3", "SMTPServer=smtp.example.com",
+         "SMTPPort=587", "TLS=1", "SMTPAuth=1", "SMTPUser=ann",
+         "[Acnt2]", "AcntType=1", "AcntName=Ostrel news", "URL=https://example.org/rss.xml",
+         "[Acnt3]", "AcntType=0", "AcntName=Home", "Addr=ann.smith@example.org",
+         "Protocol=POP3", "POPServer=pop.example.org", "POPUser=ann.smith",
+         "SMTPServer=smtp.example.org"]
+open(d + "/settings.ini", "wb").write(b"\xff\xfe" + "\r\n".join(lines + [""]).encode("utf-16-le"))
+sig = "-- \r\nAnn Smith\r\nExample Ltd\r\n"
+open(d + "/signature1.dat", "wb").write(b"\xff\xfe" + sig.encode("utf-16-le"))
+PY
+run_ostrel
+xdotool mousemove 1012 628 click 3
+sleep 0.7
+xdotool key Up Up Up Up Return # Settings
+sleep 1
+# No window manager runs here: the script clicks inside the windows, at
+# positions relative to each window.
+settings=$(xdotool search --onlyvisible --name '^Settings$' | head -1)
+click() { xdotool mousemove --window "$1" "$2" "$3" click ${4:-} 1; sleep 0.5; }
+click "$settings" 156 54 # tick the box of automatic checks
+shot 09-settings-general
+click "$settings" 60 70 # the accounts page
+shot 10-settings-accounts
+click "$settings" 200 44 "--repeat 2" # the first account: "Home" sorts before "work"
+sleep 0.5
+editor=$(xdotool search --onlyvisible --name '^Mail account$' | head -1)
+shot 11-mail-editor-account
+click "$editor" 182 43
+shot 12-mail-editor-incoming
+click "$editor" 300 43
+shot 13-mail-editor-outgoing
+click "$editor" 279 407 # Cancel
+click "$settings" 200 64 "--repeat 2" # the IMAP account, with its signature
+sleep 0.5
+editor=$(xdotool search --onlyvisible --name '^Mail account$' | head -1)
+click "$editor" 182 43
+shot 14-mail-editor-imap
+click "$editor" 300 43
+shot 15-mail-editor-signature
+click "$editor" 279 407
+click "$settings" 200 84 "--repeat 2" # the feed
+sleep 0.5
+shot 16-rss-editor
+rss=$(xdotool search --onlyvisible --name '^RSS feed$' | head -1)
+click "$rss" 217 172 # Cancel
+click "$settings" 389 303 # Apply
+/usr/bin/python3 -c "
+import socket, os
+s = socket.socket(socket.AF_UNIX); s.connect(os.environ['XDG_RUNTIME_DIR'] + '/Ostrel')
+s.sendall(b'OSRBreak 1157\n'); s.close()"
 wait $ostrel_pid || true
 echo "log of the program:"; cat "$work/ostrel.log"

@@ -342,13 +342,13 @@ C: C4 UID FETCH 10:11,13 (RFC822.HEADER RFC822.SIZE)
          },
          "[10 Subject: ten|From: a@b|| size=100][11 Subject: eleven|| size=110]"
          "[13 Subject: thirteen|| size=300]"},
-        {"headers_in_batches",
+        {"headers_in_batches_with_the_next_sent_ahead",
          After(kImapLogin, R"(
 C: C4 UID FETCH 10:11 (RFC822.HEADER RFC822.SIZE)
+C: C5 UID FETCH 13 (RFC822.HEADER RFC822.SIZE)
 )" + LiteralFetch(1, "UID 10", "RFC822.HEADER", kHeader10) +
                                LiteralFetch(2, "UID 11", "RFC822.HEADER", kHeader11) +
-                               "S: C4 OK done\nC: C5 UID FETCH 13 "
-                               "(RFC822.HEADER RFC822.SIZE)\n" +
+                               "S: C4 OK done\n" +
                                LiteralFetch(3, "UID 13 RFC822.SIZE 3", "RFC822.HEADER", kHeader13) +
                                "S: C5 OK done\n"),
          [](TImapClient& c) {
@@ -374,6 +374,25 @@ C: C6 UID FETCH 13 (RFC822.HEADER RFC822.SIZE)
          },
          "[10 Subject: ten|From: a@b|| size=100][11 no-header no-size]"
          "[13 Subject: thirteen|| size=300]"},
+        {"refused_batch_while_the_next_is_in_flight",
+         After(kImapLogin, R"(
+C: C4 UID FETCH 10:11 (RFC822.HEADER RFC822.SIZE)
+C: C5 UID FETCH 13:14 (RFC822.HEADER RFC822.SIZE)
+)" + LiteralFetch(1, "UID 10 RFC822.SIZE 100", "RFC822.HEADER", kHeader10) +
+                               "S: C4 NO [SERVERBUG] broken\n" +
+                               LiteralFetch(4, "UID 14", "RFC822.HEADER", kHeader11) +
+                               LiteralFetch(3, "UID 13", "RFC822.HEADER", kHeader13) +
+                               R"(S: C5 OK done
+C: C6 UID FETCH 11 (RFC822.HEADER RFC822.SIZE)
+S: C6 NO [SERVERBUG] broken
+)"),
+         [](TImapClient& c) {
+             Open(c);
+             return ImapResults(c, {10, 11, 13, 14});
+         },
+         "[10 Subject: ten|From: a@b|| size=100][11 no-header no-size]"
+         "[13 Subject: thirteen|| no-size][14 Subject: eleven|| no-size]",
+         2},
         {"header_nil_is_no_header", After(kImapLogin, R"(
 C: C4 UID FETCH 10 (RFC822.HEADER RFC822.SIZE)
 S: * 1 FETCH (UID 10 RFC822.SIZE 5 RFC822.HEADER NIL)

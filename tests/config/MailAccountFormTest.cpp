@@ -1,0 +1,528 @@
+#include "config/MailAccountForm.h"
+#include "config/SettingsWindowRef.h"
+#include "core/AccountKeys.h"
+#include "core/PasswordCode.h"
+#include "core/SignatureFile.h"
+#include "core/StoredPassword.h"
+#include "ui/MyButton.h"
+#include "ui/Placement.h"
+
+#include "ConfigTestSupport.h"
+#include "support/QtTestSupport.h"
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QStyle>
+#include <memory>
+
+namespace {
+
+// A feed at position 0 (number 1) and the mail account at position 1
+// (number 3).
+const char* const Settings =
+    "[Main]\r\nLastAcnt=3\r\n[Accounts]\r\n1=x\r\n3=Home <ann@example.org>\r\n"
+    "[Acnt1]\r\nAcntType=1\r\nAcntName=Feed\r\nURL=http://example.org/rss\r\n"
+    "[Acnt3]\r\nAcntType=0\r\nAcntName=Home\r\nFullName=Ann Smith\r\nAddr=ann@example.org\r\n"
+    "Protocol=POP3\r\nPOPServer=pop.example.org\r\nPOPPort=110\r\nPOPUser=ann\r\n"
+    "SMTPServer=smtp.example.org\r\nSMTPPort=25\r\nSMTPAuth=1\r\nSMTPUser=ann.smtp\r\n";
+
+using Page = TMailAccountPage;
+using Field = TMailAccountField;
+
+// Input every check accepts.
+TMailAccountInput ValidInput() {
+    TMailAccountInput in;
+    in.AcntName = QStringLiteral("Work");
+    in.FullName = QStringLiteral("Ann Smith");
+    in.Addr = QStringLiteral("ann@example.org");
+    in.Protocol = QStringLiteral("POP3");
+    in.POPServer = QStringLiteral("pop.example.org");
+    in.POPPort = QStringLiteral("110");
+    in.POPUser = QStringLiteral("ann");
+    in.SMTPServer = QStringLiteral("smtp.example.org");
+    in.SMTPPort = QStringLiteral("25");
+    return in;
+}
+
+// The twelve checks in their order: how to make each one fail, and what the
+// failure must name. Case k spoils its own field and every later one, so
+// only the order decides which message comes.
+struct CheckCase {
+    const char* name;
+    std::function<void(TMailAccountInput&)> spoil;
+    TFailedCheck expected;
+};
+
+std::vector<CheckCase> CheckCases() {
+    return {
+        {"account name",
+         [](auto& in) { in.AcntName = QStringLiteral("a/b"); },
+         {2, Page::Acnt, Field::AcntName, true}},
+        {"full name",
+         [](auto& in) { in.FullName = QStringLiteral("a:b"); },
+         {2, Page::Acnt, Field::FullName, true}},
+        {"address",
+         [](auto& in) { in.Addr = QStringLiteral("no-at-sign"); },
+         {17, Page::Acnt, Field::Addr, true}},
+        {"reply-to",
+         [](auto& in) { in.ReplyTo = QStringLiteral("x@"); },
+         {17, Page::Acnt, Field::ReplyTo, true}},
+        {"cc",
+         [](auto& in) { in.AutoCC = QStringLiteral("cc.example.org"); },
+         {17, Page::Acnt, Field::AutoCC, true}},
+        {"bcc",
+         [](auto& in) { in.AutoBCC = QStringLiteral("b c@example.org"); },
+         {17, Page::Acnt, Field::AutoBCC, true}},
+        {"incoming user",
+         [](auto& in) { in.POPUser.clear(); },
+         {20, Page::POP, Field::POPUser, false}},
+        {"outgoing user",
+         [](auto& in) {
+             in.SMTPAuth = true;
+             in.SMTPUser.clear();
+         },
+         {20, Page::SMTP, Field::SMTPUser, false}},
+        {"incoming server",
+         [](auto& in) { in.POPServer.clear(); },
+         {18, Page::POP, Field::POPServer, false}},
+        {"outgoing server",
+         [](auto& in) { in.SMTPServer.clear(); },
+         {18, Page::SMTP, Field::SMTPServer, false}},
+        {"incoming port",
+         [](auto& in) { in.POPPort = QStringLiteral("65536"); },
+         {19, Page::POP, Field::POPPort, true}},
+        {"outgoing port",
+         [](auto& in) { in.SMTPPort.clear(); },
+         {19, Page::SMTP, Field::SMTPPort, true}},
+    };
+}
+
+} // namespace
+
+class MailAccountFormTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ProgramFolder> folder;
+    std::unique_ptr<TMailAccountForm> form;
+
+    const TAcnt& Entry() const { return AccountTable.at(1); }
+    std::filesystem::path SignaturePath() const {
+        return folder->dir / "UserData" / "signature3.dat";
+    }
+
+    // EditAccount of the entry; once the editor is shown, runs the action,
+    // then cancels the editor if the action left it open.
+    bool Edit(const TAcnt& acnt, const std::function<void()>& action) {
+        QTimer::singleShot(0, form.get(), [this, action]() {
+            if (!form->isVisible())
+                QFAIL("the editor is not shown");
+            action();
+            if (form->isVisible())
+                form->reject();
+        });
+        return form->EditAccount(acnt);
+    }
+    void Click(TMyButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(5, 5)); }
+    void Fill(const TMailAccountInput& in) {
+        form->EditAcntName->setText(in.AcntName);
+        form->EditFullName->setText(in.FullName);
+        form->EditAddr->setText(in.Addr);
+        form->EditOrg->setText(in.Org);
+        form->EditReplyTo->setText(in.ReplyTo);
+        form->EditAutoCC->setText(in.AutoCC);
+        form->EditAutoBCC->setText(in.AutoBCC);
+        form->EditPOPServer->setText(in.POPServer);
+        form->EditPOPPort->setText(in.POPPort);
+        form->CheckSSL->setChecked(in.SSL);
+        form->EditPOPUser->setText(in.POPUser);
+        form->EditPOPPass->setText(in.POPPass);
+        form->CheckOnlyNew->setChecked(in.OnlyNew);
+        form->EditSMTPServer->setText(in.SMTPServer);
+        form->EditSMTPPort->setText(in.SMTPPort);
+        form->CheckTLS->setChecked(in.TLS);
+        form->CheckSMTPAuth->setChecked(in.SMTPAuth);
+        form->EditSMTPUser->setText(in.SMTPUser);
+        form->EditSMTPPass->setText(in.SMTPPass);
+        form->CheckQuote->setChecked(in.Quote);
+        form->EditSign->setPlainText(in.Signature);
+    }
+
+private slots:
+    void initTestCase() { OpenConfigTestProgram(); }
+    void cleanupTestCase() { CloseConfigTestProgram(); }
+    void init() {
+        FailOnUnexpectedWarnings();
+        folder = std::make_unique<ProgramFolder>(Settings);
+        form = std::make_unique<TMailAccountForm>();
+    }
+    void cleanup() {
+        form.reset();
+        folder.reset();
+        SetSettingsWindow(nullptr);
+    }
+
+    void checkOrder() {
+        const std::vector<CheckCase> cases = CheckCases();
+        QVERIFY(!FirstFailedCheck(ValidInput()));
+        for (size_t k = 0; k < cases.size(); ++k) {
+            TMailAccountInput in = ValidInput();
+            for (size_t j = k; j < cases.size(); ++j)
+                cases[j].spoil(in);
+            QCOMPARE(FirstFailedCheck(in), std::optional<TFailedCheck>(cases[k].expected));
+            // Alone, each spoilt field fails its own check.
+            TMailAccountInput alone = ValidInput();
+            cases[k].spoil(alone);
+            QCOMPARE(FirstFailedCheck(alone), std::optional<TFailedCheck>(cases[k].expected));
+        }
+    }
+
+    void optionalFieldsMayBeEmpty() {
+        TMailAccountInput in = ValidInput();
+        in.FullName.clear();
+        in.ReplyTo.clear();
+        in.AutoCC.clear();
+        in.AutoBCC.clear();
+        in.POPPass.clear();
+        in.SMTPAuth = false;
+        in.SMTPUser.clear();
+        QVERIFY(!FirstFailedCheck(in));
+    }
+
+    void portTexts() {
+        struct Case {
+            const char* text;
+            bool valid;
+        } cases[] = {{"0", true},      {"65535", true},  {"110", true},    {"00995", true},
+                     {"65536", false}, {"", false},      {"99999", false}, {"-1", false},
+                     {"1 2", false},   {"123456", false}};
+        for (const auto& c : cases)
+            QCOMPARE(IsPortText(QString::fromLatin1(c.text)), c.valid);
+    }
+
+    void okShowsTheFirstFailure() {
+        for (const CheckCase& c : CheckCases()) {
+            TMailAccountInput in = TMailAccountInput::FromAccount(Entry());
+            const std::vector<CheckCase> cases = CheckCases();
+            bool from = false;
+            for (const CheckCase& later : cases) {
+                from = from || std::string(later.name) == c.name;
+                if (from)
+                    later.spoil(in);
+            }
+            const std::string before = ReadFileBytes(folder->SettingsPath());
+            InformRecorder dialogs;
+            const bool saved = Edit(Entry(), [&]() {
+                Fill(in);
+                Click(form->OKBtn);
+                QVERIFY2(form->isVisible(), c.name);
+                QCOMPARE(dialogs.captions, QStringList({MessageCaption(c.expected.Message)}));
+                QCOMPARE(form->CurrentPage(), c.expected.Page);
+                QLineEdit* edit = form->FieldEdit(c.expected.Field);
+                QCOMPARE(form->focusWidget(), edit);
+                QCOMPARE(edit->selectedText(), c.expected.SelectText ? edit->text() : QString());
+            });
+            QVERIFY2(!saved, c.name);
+            QCOMPARE(ReadFileBytes(folder->SettingsPath()), before);
+            QVERIFY(!std::filesystem::exists(SignaturePath()));
+        }
+    }
+
+    void ports_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("incoming");
+        QTest::addColumn<bool>("accepted");
+        for (bool incoming : {true, false})
+            for (const auto& [text, accepted] :
+                 {std::pair{"0", true}, {"65535", true}, {"65536", false}, {"", false}})
+                QTest::addRow("%s '%s'", incoming ? "incoming" : "outgoing", text)
+                    << QString::fromLatin1(text) << incoming << accepted;
+    }
+    void ports() {
+        QFETCH(QString, text);
+        QFETCH(bool, incoming);
+        QFETCH(bool, accepted);
+        InformRecorder dialogs;
+        const bool saved = Edit(Entry(), [&]() {
+            (incoming ? form->EditPOPPort : form->EditSMTPPort)->setText(text);
+            Click(form->OKBtn);
+        });
+        QCOMPARE(saved, accepted);
+        if (accepted) {
+            QVERIFY(dialogs.captions.isEmpty());
+            QCOMPARE(folder->Read(u"Acnt3", incoming ? u"POPPort" : u"SMTPPort"),
+                     text.toStdU16String());
+            QCOMPARE(incoming ? Entry().POPPort : Entry().SMTPPort, text.toInt());
+        } else {
+            QCOMPARE(dialogs.captions, QStringList({MessageCaption(19)}));
+        }
+    }
+
+    void portsTakeDigitsOnly() {
+        Edit(Entry(), [&]() {
+            for (QLineEdit* edit : {form->EditPOPPort, form->EditSMTPPort}) {
+                edit->clear();
+                QTest::keyClicks(edit, QStringLiteral("8a0-8 01 7"));
+                QCOMPARE(edit->text(), QStringLiteral("80801"));
+                QTest::keyClick(edit, Qt::Key_Backspace);
+                QCOMPARE(edit->text(), QStringLiteral("8080"));
+            }
+        });
+    }
+
+    void passwordsAreMasked() {
+        for (QLineEdit* edit : {form->EditPOPPass, form->EditSMTPPass}) {
+            QCOMPARE(edit->echoMode(), QLineEdit::Password);
+            QCOMPARE(edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, edit),
+                     0x25CF);
+        }
+    }
+
+    void relabelProtocol() {
+        TAcnt imap = Entry();
+        imap.Protocol = u"IMAP";
+        struct Step {
+            const TAcnt* acnt;
+            const char* type;
+            const char* server;
+            const char* port;
+        } steps[] = {{&Entry(), "POP3", "POP3 server:", "POP3 port:"},
+                     {&imap, "IMAP", "IMAP server:", "IMAP port:"},
+                     {&imap, "IMAP", "IMAP server:", "IMAP port:"},
+                     {&Entry(), "POP3", "POP3 server:", "POP3 port:"}};
+        for (const Step& s : steps) {
+            Edit(*s.acnt, [&]() {
+                QCOMPARE(form->TypeLabel->text(), QString::fromLatin1(s.type));
+                QCOMPARE(form->POPServerLabel->text(), QString::fromLatin1(s.server));
+                QCOMPARE(form->POPPortLabel->text(), QString::fromLatin1(s.port));
+            });
+        }
+    }
+
+    void imapAccountKeepsItsProtocol() {
+        TAcnt imap = Entry();
+        imap.Protocol = u"IMAP";
+        QVERIFY(Edit(imap, [&]() { Click(form->OKBtn); }));
+        QCOMPARE(folder->Read(u"Acnt3", u"Protocol"), u"IMAP");
+        QCOMPARE(Entry().Protocol, u"IMAP");
+    }
+
+    void showing() {
+        QWidget settings;
+        settings.setGeometry(101, 50, 457, 331);
+        SetSettingsWindow(&settings);
+        Edit(Entry(), [&]() {
+            QCOMPARE(form->pos(), CenteredOver(settings.geometry(), form->size()));
+            QCOMPARE(form->CurrentPage(), Page::Acnt);
+            QCOMPARE(form->windowTitle(), QStringLiteral("Mail account"));
+            QCOMPARE(form->Capt()->text(), QStringLiteral("      Mail account"));
+            QCOMPARE(form->AcntBtn->Caption(), QStringLiteral("Account"));
+            QCOMPARE(form->EditAcntName->text(), QStringLiteral("Home"));
+            QCOMPARE(form->EditPOPPort->text(), QStringLiteral("110"));
+            QVERIFY(form->CheckSMTPAuth->isChecked());
+            QVERIFY(form->EditSMTPUser->isEnabled());
+            Click(form->SMTPBtn);
+            QCOMPARE(form->CurrentPage(), Page::SMTP);
+            Click(form->POPBtn);
+            QCOMPARE(form->CurrentPage(), Page::POP);
+            Click(form->AcntBtn);
+            QCOMPARE(form->CurrentPage(), Page::Acnt);
+        });
+    }
+
+    void smtpLoginFollowsItsBox() {
+        const bool saved = Edit(Entry(), [&]() {
+            Click(form->SMTPBtn);
+            form->EditSMTPPass->setText(QStringLiteral("secret"));
+            // The other two boxes leave the login as the login box says.
+            form->ShowPage(Page::POP);
+            QTest::mouseClick(form->CheckSSL, Qt::LeftButton, {}, QPoint(5, 8));
+            QVERIFY(form->EditSMTPUser->isEnabled());
+            form->ShowPage(Page::SMTP);
+            QTest::mouseClick(form->CheckTLS, Qt::LeftButton, {}, QPoint(5, 8));
+            QVERIFY(form->EditSMTPUser->isEnabled());
+            QTest::mouseClick(form->CheckSMTPAuth, Qt::LeftButton, {}, QPoint(5, 8));
+            QVERIFY(!form->EditSMTPUser->isEnabled());
+            QVERIFY(!form->EditSMTPPass->isEnabled());
+            QCOMPARE(form->EditSMTPUser->text(), QStringLiteral("ann.smtp"));
+            Click(form->OKBtn);
+        });
+        QVERIFY(saved);
+        QCOMPARE(folder->Read(u"Acnt3", u"SMTPAuth"), u"0");
+        QCOMPARE(folder->Read(u"Acnt3", u"SMTPUser"), u"");
+        QCOMPARE(folder->Read(u"Acnt3", u"SMTPPass"), u"");
+        QVERIFY(!Entry().SMTPAuth);
+        QCOMPARE(Entry().SMTPUser, u"");
+    }
+
+    void roundTrip() {
+        TMailAccountInput typed;
+        typed.AcntName = QStringLiteral("Büro");
+        typed.FullName = QStringLiteral("Anna Schmidt");
+        typed.Addr = QStringLiteral("anna@example.de");
+        typed.Org = QStringLiteral("Schmidt & Söhne");
+        typed.ReplyTo = QStringLiteral("reply@example.de");
+        typed.AutoCC = QStringLiteral("cc@example.de");
+        typed.AutoBCC = QStringLiteral("bcc@example.de");
+        typed.Protocol = QStringLiteral("POP3");
+        typed.POPServer = QStringLiteral("pop.example.de");
+        typed.POPPort = QStringLiteral("995");
+        typed.SSL = true;
+        typed.POPUser = QStringLiteral("anna");
+        typed.POPPass = QStringLiteral("pässwort 1");
+        typed.OnlyNew = false;
+        typed.SMTPServer = QStringLiteral("smtp.example.de");
+        typed.SMTPPort = QStringLiteral("465");
+        typed.TLS = true;
+        typed.SMTPAuth = true;
+        typed.SMTPUser = QStringLiteral("anna.out");
+        typed.SMTPPass = QStringLiteral("geheim");
+        typed.Quote = false;
+        typed.Signature = QStringLiteral("-- \nAnna Schmidt\n\nSchmidt & Söhne");
+        QVERIFY(Edit(Entry(), [&]() {
+            Fill(typed);
+            Click(form->OKBtn);
+        }));
+
+        TAcnt expected;
+        expected.AcntType = 0;
+        expected.AcntName = u"Büro";
+        expected.FullName = u"Anna Schmidt";
+        expected.Addr = u"anna@example.de";
+        expected.Org = u"Schmidt & Söhne";
+        expected.ReplyTo = u"reply@example.de";
+        expected.AutoCC = u"cc@example.de";
+        expected.AutoBCC = u"bcc@example.de";
+        expected.Protocol = u"POP3";
+        expected.POPServer = u"pop.example.de";
+        expected.POPPort = 995;
+        expected.SSL = true;
+        expected.POPUser = u"anna";
+        expected.POPPass = u"pässwort 1";
+        expected.OnlyNew = false;
+        expected.SMTPServer = u"smtp.example.de";
+        expected.SMTPPort = 465;
+        expected.TLS = true;
+        expected.SMTPAuth = true;
+        expected.SMTPUser = u"anna.out";
+        expected.SMTPPass = u"geheim";
+        expected.Quote = false;
+        expected.AcntNo = 3;
+        QCOMPARE(AccountTable.size(), size_t(2));
+        QVERIFY(Entry() == expected); // same number, same position
+        QCOMPARE(AccountTable[0].AcntName, u"Feed");
+
+        // Passwords are never in the file in clear; without a keyring they
+        // take the coded form.
+        QCOMPARE(folder->Read(u"Acnt3", u"POPPass"), EncodePassword(u"pässwort 1"));
+        QCOMPARE(folder->Read(u"Acnt3", u"SMTPPass"), EncodePassword(u"geheim"));
+        QCOMPARE(folder->Read(u"Accounts", u"3"), u"Büro <anna@example.de>");
+        QCOMPARE(ReadSignatureLines(3), std::optional<std::vector<std::u16string>>(
+                                            {u"-- ", u"Anna Schmidt", u"", u"Schmidt & Söhne"}));
+        // The key order of the section is the editor's.
+        TMemIniFileW ini(SettingsFileName());
+        std::vector<std::u16string> keys;
+        ini.ReadSection(u"Acnt3", keys);
+        const std::vector<std::u16string> order = {
+            u"AcntType", u"AcntName", u"FullName", u"Addr",       u"Org",      u"ReplyTo",
+            u"AutoCC",   u"AutoBCC",  u"Protocol", u"POPServer",  u"POPPort",  u"SSL",
+            u"POPUser",  u"POPPass",  u"OnlyNew",  u"SMTPServer", u"SMTPPort", u"TLS",
+            u"SMTPAuth", u"SMTPUser", u"SMTPPass", u"Quote"};
+        QVERIFY(keys == order);
+        std::vector<std::u16string> accounts;
+        ini.ReadSection(u"Accounts", accounts);
+        QVERIFY(accounts == std::vector<std::u16string>({u"1", u"3"}));
+
+        // Opened again, the editor shows what was typed.
+        Edit(Entry(), [&]() {
+            const TMailAccountInput shown = form->Input();
+            QCOMPARE(shown.AcntName, typed.AcntName);
+            QCOMPARE(shown.POPPass, typed.POPPass);
+            QCOMPARE(shown.SMTPPass, typed.SMTPPass);
+            QCOMPARE(shown.POPPort, typed.POPPort);
+            QCOMPARE(shown.Signature, typed.Signature);
+            QCOMPARE(shown.SSL, typed.SSL);
+            QCOMPARE(shown.Quote, typed.Quote);
+        });
+    }
+
+    void emptyPasswordAndSignature() {
+        QVERIFY(Edit(Entry(), [&]() {
+            form->EditPOPPass->clear();
+            form->EditSign->clear();
+            Click(form->OKBtn);
+        }));
+        QCOMPARE(folder->Read(u"Acnt3", u"POPPass"), u"");
+        QCOMPARE(Entry().POPPass, u"");
+        // The signature file holds the byte-order mark alone.
+        QCOMPARE(ReadFileBytes(SignaturePath()), std::string("\xFF\xFE"));
+    }
+
+    void escapeSavesNothing_data() {
+        QTest::addColumn<QString>("control");
+        for (const char* name : {"EditAcntName", "EditSign", "CheckQuote", "EditPOPPort"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void escapeSavesNothing() {
+        QFETCH(QString, control);
+        const std::string before = ReadFileBytes(folder->SettingsPath());
+        const TAcnts table = AccountTable;
+        const bool saved = Edit(Entry(), [&]() {
+            form->EditAcntName->setText(QStringLiteral("Changed"));
+            form->EditSign->setPlainText(QStringLiteral("changed"));
+            QWidget* target = form->findChild<QWidget*>(control);
+            QVERIFY(target);
+            form->ShowPage(target->parentWidget() == form->SMTPPage  ? Page::SMTP
+                           : target->parentWidget() == form->POPPage ? Page::POP
+                                                                     : Page::Acnt);
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key_Escape);
+            QVERIFY(!form->isVisible());
+        });
+        QVERIFY(!saved);
+        QCOMPARE(ReadFileBytes(folder->SettingsPath()), before);
+        QVERIFY(AccountTable == table);
+        QVERIFY(!std::filesystem::exists(SignaturePath()));
+    }
+
+    void enterMovesOnAndConfirmsOnTheLastField() {
+        const bool saved = Edit(Entry(), [&]() {
+            form->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(form.get()));
+            form->EditAcntName->setFocus();
+            QTest::keyClick(form->EditAcntName, Qt::Key_Return);
+            QCOMPARE(form->focusWidget(), form->EditFullName);
+            QVERIFY(form->isVisible());
+            form->EditAutoBCC->setFocus();
+            QTest::keyClick(form->EditAutoBCC, Qt::Key_Return);
+        });
+        QVERIFY(saved);
+    }
+
+    void failedWriteKeepsTheWindowAndTheFile() {
+        const std::string before = ReadFileBytes(folder->SettingsPath());
+        const TAcnts table = AccountTable;
+        InformRecorder dialogs;
+        const bool saved = Edit(Entry(), [&]() {
+            form->EditAcntName->setText(QStringLiteral("A much longer account name than before"));
+            form->EditSign->setPlainText(QStringLiteral("Regards"));
+            {
+                ScopedFileSizeLimit limit(before.size());
+                Click(form->OKBtn);
+            }
+            QVERIFY(form->isVisible());
+            QCOMPARE(dialogs.failures.size(), 1);
+            QVERIFY(dialogs.failures[0].startsWith(QStringLiteral("Unable to write to ")));
+            QVERIFY(dialogs.failures[0].endsWith(QStringLiteral("settings.ini")));
+            QCOMPARE(form->EditAcntName->text(),
+                     QStringLiteral("A much longer account name than before"));
+        });
+        QVERIFY(!saved);
+        QVERIFY(dialogs.captions.isEmpty());
+        QCOMPARE(ReadFileBytes(folder->SettingsPath()), before);
+        QVERIFY(!std::filesystem::exists(SignaturePath()));
+        QVERIFY(AccountTable == table);
+    }
+};
+
+QTEST_MAIN(MailAccountFormTest)
+#include "MailAccountFormTest.moc"
