@@ -5,6 +5,8 @@
 #include "net/NetError.h"
 #include "online/TaskHost.h"
 
+#include <algorithm>
+
 bool EnsureImapPassword(TWorkerContext& context, int32_t position) {
     TAcnt& account = context.Accounts[static_cast<size_t>(position)];
     if (!account.POPPass.empty())
@@ -51,6 +53,12 @@ std::vector<std::u16string> TImapSession::Mailboxes() {
             if (!box.selectable)
                 continue;
             std::u16string name = MailboxNameText(box.name);
+            // A name with control characters (a literal may carry CR LF)
+            // could not go into the store as one value without rewriting
+            // the lines around it; no real mailbox is named so.
+            if (std::any_of(name.begin(), name.end(),
+                            [](char16_t c) { return c < 0x20 || c == 0x7f; }))
+                continue;
             if (EncodeModifiedUtf7(name) != box.name)
                 wireNames_[name] = box.name;
             names.push_back(std::move(name));

@@ -155,6 +155,21 @@ private slots:
         QCOMPARE(shell.online->Tasks().TaskQueue[1].AcntIndex, 1);
     }
 
+    void closeSequenceClosesTheConfigurationWindows() {
+        ProgramFolder folder(1, 5);
+        Shell shell;
+        int closed = 0;
+        shell.root->CloseConfigWindows = [&]() {
+            ++closed;
+            QVERIFY(!shell.root->CheckMailTimer.isActive()); // stopped first
+        };
+        shell.root->CheckMailTimer.start();
+        shell.root->Close();
+        QCOMPARE(closed, 1);
+        shell.root->Close(); // only once
+        QCOMPARE(closed, 1);
+    }
+
     void blinkPhases() {
         ProgramFolder folder(0, 0);
         Shell shell;

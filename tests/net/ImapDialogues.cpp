@@ -159,6 +159,20 @@ S: C3 OK done
              return std::string("open");
          },
          "open"},
+        {"empty_password_is_an_empty_quoted_string", R"(
+S: * OK ready
+C: C1 CAPABILITY
+S: C1 OK done
+C: C2 LOGIN "ann" ""
+S: C2 OK logged in
+C: C3 CAPABILITY
+S: C3 OK done
+)",
+         [](TImapClient& c) {
+             c.Open("ann", "");
+             return std::string("open");
+         },
+         "open"},
         {"password_injection_is_refused_before_anything_is_sent", "S: * OK ready\n",
          [](TImapClient& c) {
              c.Open("ann", "x\r\nC9 DELETE INBOX");

@@ -88,6 +88,40 @@ S: C6 OK done
          {},
          {"INBOX:5"},
          {"5"}},
+        {"inbox_two_and_sent_one_give_three_records_in_order",
+         std::string(kLogin) + R"(
+C: C4 LIST "" "*"
+S: * LIST (\HasNoChildren) "/" INBOX
+S: * LIST (\HasNoChildren \Sent) "/" Sent
+S: C4 OK done
+C: C5 SELECT "INBOX"
+S: * 2 EXISTS
+S: C5 OK done
+C: C6 FETCH 1:2 (UID)
+S: * 1 FETCH (UID 1)
+S: * 2 FETCH (UID 2)
+S: C6 OK done
+C: C7 UID FETCH 1:2 (RFC822.HEADER RFC822.SIZE)
+)" + HeaderFetch(2, 2, 20, "inbox two") +
+             HeaderFetch(1, 1, 10, "inbox one") + R"(S: C7 OK done
+C: C8 SELECT "Sent"
+S: * 1 EXISTS
+S: C8 OK done
+C: C9 FETCH 1:1 (UID)
+S: * 1 FETCH (UID 1)
+S: C9 OK done
+C: C10 UID FETCH 1 (RFC822.HEADER RFC822.SIZE)
+)" + HeaderFetch(1, 1, 30, "sent one") +
+             R"(S: C10 OK done
+C: C11 LOGOUT
+S: * BYE bye
+S: C11 OK done
+)",
+         u"secret",
+         3,
+         {},
+         {"INBOX:1", "INBOX:2", "Sent:1"},
+         {"1", "2", "1"}},
         {"refused_select_lets_the_next_mailbox_go_on",
          std::string(kLogin) + R"(
 C: C4 LIST "" "*"
@@ -115,6 +149,33 @@ S: C9 OK done
          {},
          {"INBOX:7", "INBOX:8"},
          {"7", "8"}},
+        {"a_name_with_line_breaks_is_left_out",
+         std::string(kLogin) + R"(
+C: C4 LIST "" "*"
+S: * LIST () "/" {20}
+S: x
+S: [Main]
+S: LastID=99
+S: * LIST () "/" "a&AA0ACg-b"
+S: * LIST () "/" INBOX
+S: C4 OK done
+C: C5 SELECT "INBOX"
+S: * 1 EXISTS
+S: C5 OK done
+C: C6 FETCH 1:1 (UID)
+S: * 1 FETCH (UID 3)
+S: C6 OK done
+C: C7 UID FETCH 3 (RFC822.HEADER RFC822.SIZE)
+)" + HeaderFetch(1, 3, 10, "three") +
+             R"(S: C7 OK done
+C: C8 LOGOUT
+S: C8 OK done
+)",
+         u"secret",
+         1,
+         {},
+         {"INBOX:3"},
+         {"3"}},
         {"a_header_that_cant_be_had_is_skipped",
          std::string(kLogin) + R"(
 C: C4 LIST "" "*"
