@@ -171,6 +171,38 @@ void TIniFileW::WriteString(const std::u16string& section, const std::u16string&
     });
 }
 
+void TIniFileW::AppendSections(const std::vector<TIniSectionValues>& sections) {
+    if (sections.empty())
+        return;
+    EnsureUnicodeFile(FileName());
+    Change(FileName(), [&](const IniFileImage& image, IniFileImage::Edit& edit) {
+        // The writes are planned one by one on a copy, exactly as WriteString
+        // would make them, so the file can't come out different.
+        IniFileImage planned = image;
+        for (const TIniSectionValues& section : sections) {
+            for (const auto& [key, value] : section.Values) {
+                IniFileImage::Edit one = planned.PlanWrite(section.Name, key, value);
+                if (one.ChangesLine() && planned.TargetRaw(one) == one.Replacement)
+                    continue;
+                planned.Apply(one);
+            }
+        }
+        const std::u16string& before = image.Text();
+        const std::u16string& after = planned.Text();
+        if (after == before && image.MatchesUtf16LeFile())
+            return false;
+        edit = IniFileImage::Edit{};
+        if (after.size() > before.size() && after.compare(0, before.size(), before) == 0) {
+            edit.Start = edit.End = before.size();
+            edit.Replacement = after.substr(before.size());
+        } else {
+            edit.End = before.size();
+            edit.Replacement = after;
+        }
+        return true;
+    });
+}
+
 void TIniFileW::ReadSection(const std::u16string& section, std::vector<std::u16string>& target) {
     target.clear();
     auto e = IniImageCache::Instance().Acquire(PathOf(FileName()));

@@ -23,6 +23,15 @@
 
 #include "core/CustomIniFileW.h"
 
+#include <utility>
+#include <vector>
+
+// A section's keys and values, to be written in this order.
+struct TIniSectionValues {
+    std::u16string Name;
+    std::vector<std::pair<std::u16string, std::u16string>> Values;
+};
+
 class TIniFileW : public TCustomIniFileW {
 public:
     explicit TIniFileW(std::u16string fileName);
@@ -45,6 +54,12 @@ public:
     // Raises EIniFileWException when the file can't be written: a key that
     // silently stayed would come back at the next start.
     void DeleteKey(const std::u16string& section, const std::u16string& key) override;
+    // Writes every key of the sections as WriteString would write them one
+    // after another, but in one write of the file: an append when all of them
+    // land at its end (new sections), else one rewrite. The file ends up with
+    // the same bytes either way, and holds all of them or none: a failed
+    // append is cut back to the old size. Raises EIniFileWException.
+    void AppendSections(const std::vector<TIniSectionValues>& sections);
     // Every write is already in the file; nothing is held back.
     void UpdateFile() override;
 

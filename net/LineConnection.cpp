@@ -1,6 +1,7 @@
 #include "net/LineConnection.h"
 
 #include "net/HostResolver.h"
+#include "net/TlsClientContext.h"
 
 #include <cerrno>
 #include <csignal>
@@ -202,19 +203,10 @@ void TLineConnection::Wait(short events, Clock::time_point deadline) {
 
 void TLineConnection::Handshake(Clock::time_point deadline) {
     ERR_clear_error();
-    ctx_ = SSL_CTX_new(TLS_client_method());
+    std::string error;
+    ctx_ = AcquireTlsClientContext(settings_.caFile, error);
     if (!ctx_)
-        Fail(TNetErrorKind::TlsFailed, SslErrorText());
-    SSL_CTX_set_min_proto_version(ctx_, TLS1_2_VERSION);
-    SSL_CTX_set_verify(ctx_, SSL_VERIFY_PEER, nullptr);
-    // A line protocol ends its data with its own terminator, so an EOF without
-    // close-notify is just a closed connection.
-    SSL_CTX_set_options(ctx_, SSL_OP_IGNORE_UNEXPECTED_EOF);
-    if (SSL_CTX_set_default_verify_paths(ctx_) != 1)
-        ERR_clear_error();
-    if (!settings_.caFile.empty() &&
-        SSL_CTX_load_verify_locations(ctx_, settings_.caFile.c_str(), nullptr) != 1)
-        Fail(TNetErrorKind::TlsFailed, "can't load CA file " + settings_.caFile);
+        Fail(TNetErrorKind::TlsFailed, error);
     ssl_ = SSL_new(ctx_);
     if (!ssl_ || SSL_set_fd(ssl_, fd_) != 1)
         Fail(TNetErrorKind::TlsFailed, SslErrorText());

@@ -6,16 +6,43 @@
 #include "online/IncomingStore.h"
 #include "online/MailRecord.h"
 #include "online/NewNumbers.h"
+#include "online/RecordBatch.h"
 #include "online/TaskHost.h"
 #include "online/UidFile.h"
 
 #include <filesystem>
+#include <utility>
 
 namespace {
 
 std::u16string UidText(std::uint32_t uid) {
     const std::string digits = std::to_string(uid);
     return std::u16string(digits.begin(), digits.end());
+}
+
+bool IsInbox(const std::u16string& name) {
+    static constexpr std::u16string_view kInbox = u"INBOX";
+    if (name.size() != kInbox.size())
+        return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        char16_t c = name[i];
+        if (c >= u'a' && c <= u'z')
+            c = static_cast<char16_t>(c - u'a' + u'A');
+        if (c != kInbox[i])
+            return false;
+    }
+    return true;
+}
+
+// What goes before the UID on the mailbox's lines of the UID file. IMAP UIDs
+// are unique within one mailbox only, and the account's mailboxes share one
+// UID file: a bare "7" from INBOX would hide message 7 of every other
+// mailbox, so other mailboxes' lines carry the name as the server spells it
+// and a space. INBOX keeps bare UIDs, the lines files have always held.
+std::u16string SeenPrefix(TImapSession& session, const std::u16string& name) {
+    if (IsInbox(name))
+        return {};
+    return Utf8ToWide(session.WireName(name)) + u" ";
 }
 
 } // namespace
@@ -36,20 +63,22 @@ int32_t CheckIMAPFolder(TWorkerContext& context, int32_t position, TImapSession&
         return 0;
 
     // 3. The new list, in server order.
+    const std::u16string prefix = SeenPrefix(session, name);
     std::vector<std::u16string> identifiers;
     identifiers.reserve(serverList.size());
     for (std::uint32_t uid : serverList)
-        identifiers.push_back(UidText(uid));
+        identifiers.push_back(prefix + UidText(uid));
     std::vector<std::uint32_t> newList;
     for (int32_t p : NewNumbers(identifiers, seenList))
         newList.push_back(serverList[static_cast<size_t>(p - 1)]);
 
     // 4. Header and size of each new message; a message without its header
-    // is skipped and stays new. Each record goes to the store before its
-    // identifier goes to the UID file, which is created by the first one.
+    // is skipped and stays new. The records go to the store in batches, each
+    // batch before its identifiers go to the UID file (created by the first).
     TMyMessage parse(true, "Ostrel v2.0");
-    const std::u16string uidFileName = UidFileName(context.UserDataDir, account.AcntNo);
     TUidFile uidFile;
+    TRecordBatch batch(context.UserDataDir, UidFileName(context.UserDataDir, account.AcntNo),
+                       uidFile);
     int32_t count = 0;
     session.Client().HeadersAndSizes(newList, [&](const TImapHeaderResult& result) {
         if (!result.headerOk)
@@ -58,13 +87,10 @@ int32_t CheckIMAPFolder(TWorkerContext& context, int32_t position, TImapSession&
         TMailMsg msg = MailRecordFromHeader(parse, SplitHeaderLines(result.header), account.AcntNo,
                                             uid, result.sizeOk, result.size);
         msg.Mailbox = name;
-        ForceIncomingDir(context.UserDataDir);
-        AppendRecord(context.UserDataDir, msg);
-        if (!uidFile.IsOpen())
-            uidFile.Open(uidFileName);
-        uidFile.Append(uid);
+        batch.Add(std::move(msg), prefix + uid);
         ++count;
     });
+    batch.Flush();
     uidFile.Close();
     // 5.
     return count;

@@ -1,8 +1,10 @@
 #pragma once
 // The check of one IMAP account: every mailbox it lists, the identifiers of
 // each, new ones decided by the account's one UID file (shared by all its
-// mailboxes), and only the header (and size) of each new message fetched and
-// recorded in the incoming store and the UID file.
+// mailboxes: INBOX's lines are bare UIDs, any other mailbox's are its name
+// as the server spells it, a space and the UID), and only the header (and
+// size) of each new message fetched and recorded in the incoming store and
+// the UID file.
 
 #include "online/ImapSession.h"
 #include "online/WorkerContext.h"

@@ -6,10 +6,12 @@
 #include "online/MailRecord.h"
 #include "online/NewNumbers.h"
 #include "online/Pop3Session.h"
+#include "online/RecordBatch.h"
 #include "online/TaskHost.h"
 #include "online/UidFile.h"
 
 #include <filesystem>
+#include <utility>
 
 namespace {
 
@@ -67,8 +69,9 @@ int32_t CheckPOP3(TWorkerContext& context, int32_t position) {
     const std::vector<TPop3Uid> serverList = session.Identifiers();
     int32_t count = 0;
 
-    // 9. Headers and sizes of the new messages, in ascending order; each
-    // record goes to the store before its identifier goes to the UID file.
+    // 9. Headers and sizes of the new messages, in ascending order; the
+    // records go to the store in batches, each batch before its identifiers
+    // go to the UID file.
     if (!serverList.empty()) {
         std::vector<std::u16string> identifiers;
         identifiers.reserve(serverList.size());
@@ -80,6 +83,7 @@ int32_t CheckPOP3(TWorkerContext& context, int32_t position) {
             positions.push_back(static_cast<size_t>(p - 1));
             numbers.push_back(serverList[static_cast<size_t>(p - 1)].number);
         }
+        TRecordBatch batch(context.UserDataDir, uidFileName, uidFile);
         size_t next = 0;
         session.Client().HeadersAndSizes(numbers, true, [&](const TPop3HeaderResult& result) {
             const std::u16string& uid = identifiers[positions[next++]];
@@ -87,11 +91,10 @@ int32_t CheckPOP3(TWorkerContext& context, int32_t position) {
                 return; // new again at the next check
             TMailMsg msg = MailRecordFromHeader(parse, SplitHeaderLines(result.header),
                                                 account.AcntNo, uid, result.sizeOk, result.size);
-            AppendRecord(context.UserDataDir, msg);
+            batch.Add(std::move(msg), uid);
             ++count;
-            if (!uid.empty())
-                uidFile.Append(uid);
         });
+        batch.Flush();
     }
 
     // 11. Close the UID file, end the session politely.

@@ -69,9 +69,13 @@ std::vector<std::u16string> TImapSession::Mailboxes() {
     return names;
 }
 
-std::uint32_t TImapSession::Select(const std::u16string& name) {
+std::string TImapSession::WireName(const std::u16string& name) const {
     const auto wire = wireNames_.find(name);
-    return client_->Select(wire != wireNames_.end() ? wire->second : EncodeModifiedUtf7(name));
+    return wire != wireNames_.end() ? wire->second : EncodeModifiedUtf7(name);
+}
+
+std::uint32_t TImapSession::Select(const std::u16string& name) {
+    return client_->Select(WireName(name));
 }
 
 void TImapSession::End() {

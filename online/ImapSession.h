@@ -39,6 +39,9 @@ public:
     // spelling when Mailboxes() listed it); returns its message count.
     // Throws ENetError.
     std::uint32_t Select(const std::u16string& name);
+    // The name as the server spells it (modified UTF-7, or the listed bytes
+    // when they were not valid modified UTF-7).
+    std::string WireName(const std::u16string& name) const;
     // Worker thread. "LOGOUT" and disconnect; errors are ignored.
     void End();
 

@@ -55,23 +55,56 @@ void ForceIncomingDir(const std::u16string& userDataDir) {
         FailWrite(dir.string());
 }
 
-int32_t AppendRecord(const std::u16string& userDataDir, const TMailMsg& record) {
-    TIniFileW ini(HeadersFileName(userDataDir));
-    const int32_t n = ini.ReadInteger(u"Main", u"LastID", 0) + 1;
-    const std::u16string section = Decimal(n);
-    ini.WriteString(section, u"From", record.From);
-    ini.WriteString(section, u"Subj", record.Subj);
-    ini.WriteString(section, u"Date", record.Date);
-    ini.WriteString(section, u"Size", record.Size);
-    ini.WriteBool(section, u"Attach", record.Attach);
-    ini.WriteInteger(section, u"Acnt", record.Acnt);
-    ini.WriteString(section, u"UID", record.UID);
-    ini.WriteString(section, u"BodyPreview", record.BodyPreview);
-    ini.WriteBool(section, u"isRSS", record.isRSS);
+namespace {
+
+TIniSectionValues RecordSection(int32_t number, const TMailMsg& record) {
+    TIniSectionValues section;
+    section.Name = Decimal(number);
+    section.Values = {
+        {u"From", record.From},
+        {u"Subj", record.Subj},
+        {u"Date", record.Date},
+        {u"Size", record.Size},
+        {u"Attach", record.Attach ? u"1" : u"0"},
+        {u"Acnt", Decimal(record.Acnt)},
+        {u"UID", record.UID},
+        {u"BodyPreview", record.BodyPreview},
+        {u"isRSS", record.isRSS ? u"1" : u"0"},
+    };
     if (!record.Mailbox.empty())
-        ini.WriteString(section, u"Mailbox", record.Mailbox);
-    ini.WriteInteger(u"Main", u"LastID", n);
-    return n;
+        section.Values.emplace_back(u"Mailbox", record.Mailbox);
+    return section;
+}
+
+} // namespace
+
+int32_t AppendRecord(const std::u16string& userDataDir, const TMailMsg& record) {
+    return AppendRecords(userDataDir, {record});
+}
+
+int32_t AppendRecords(const std::u16string& userDataDir, const std::vector<TMailMsg>& records) {
+    if (records.empty())
+        return 0;
+    TIniFileW ini(HeadersFileName(userDataDir));
+    const int32_t first = ini.ReadInteger(u"Main", u"LastID", 0) + 1;
+    size_t done = 0;
+    // A file without "LastID" gets it after the first record, as a file
+    // written one record at a time has it; later records follow that key.
+    if (ini.ReadString(u"Main", u"LastID", u"\n").compare(u"\n") == 0) {
+        ini.AppendSections({RecordSection(first, records[0])});
+        ini.WriteInteger(u"Main", u"LastID", first);
+        done = 1;
+    }
+    if (done == records.size())
+        return first;
+    std::vector<TIniSectionValues> sections;
+    sections.reserve(records.size() - done);
+    for (size_t i = done; i < records.size(); ++i)
+        sections.push_back(RecordSection(first + static_cast<int32_t>(i), records[i]));
+    ini.AppendSections(sections);
+    // Only now is the batch whole in the file.
+    ini.WriteInteger(u"Main", u"LastID", first + static_cast<int32_t>(records.size()) - 1);
+    return first;
 }
 
 void WriteMessageFile(const std::u16string& userDataDir, int32_t number, const std::string& bytes) {

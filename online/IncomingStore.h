@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 std::u16string IncomingDir(const std::u16string& userDataDir);
 std::u16string HeadersFileName(const std::u16string& userDataDir);
@@ -22,6 +23,13 @@ void ForceIncomingDir(const std::u16string& userDataDir);
 // An IMAP record also gets "Mailbox" after the other keys.
 // Returns the record's number. Write failures throw (the INI file's exception).
 int32_t AppendRecord(const std::u16string& userDataDir, const TMailMsg& record);
+
+// Worker thread. The records as sections LastID + 1 onwards, all of them in
+// one write of the file, then "LastID" raised once to the last of them. The
+// file ends up byte for byte as after AppendRecord of each in turn. A failed
+// write throws and leaves "LastID" where it was, so none of the batch counts
+// as stored. Returns the first record's number (0 for no records).
+int32_t AppendRecords(const std::u16string& userDataDir, const std::vector<TMailMsg>& records);
 
 // Worker thread. Creates or replaces the message file of record `number` with
 // the bytes, through a temporary file renamed over it: a reader sees the old

@@ -15,13 +15,16 @@ bool OpenSmtp(TLineConnection& connection, TSmtpClient& client, const TAcnt& acc
     try {
         if (account.SMTPPort <= 0 || account.SMTPPort > 65535)
             throw ENetError(TNetErrorKind::InvalidArgument, "port out of range");
-        const std::string host = WideToUtf8(account.SMTPServer);
-        connection.Connect(host, static_cast<uint16_t>(account.SMTPPort), account.TLS);
         TSmtpLogin login;
         login.wanted = account.SMTPAuth;
         // Credentials go out as UTF-8, as for the incoming servers.
         login.user = WideToUtf8(account.SMTPUser);
         login.password = WideToUtf8(account.SMTPPass);
+        // Credentials that can't be sent safely don't get a connection at all.
+        if (login.wanted && !login.user.empty())
+            TSmtpClient::CheckCredentials(login.user, login.password);
+        const std::string host = WideToUtf8(account.SMTPServer);
+        connection.Connect(host, static_cast<uint16_t>(account.SMTPPort), account.TLS);
         client.Open(host, login);
         return true;
     } catch (const std::exception&) {

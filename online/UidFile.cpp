@@ -182,6 +182,19 @@ void TUidFile::Append(const std::u16string& uid) {
     WriteAll(Utf16LeBytes(uid + u"\r\n"));
 }
 
+void TUidFile::AppendLines(const std::vector<std::u16string>& uids) {
+    if (fd_ < 0)
+        Fail();
+    if (uids.empty())
+        return;
+    std::u16string text;
+    for (const auto& uid : uids) {
+        text += uid;
+        text += u"\r\n";
+    }
+    WriteAll(Utf16LeBytes(text));
+}
+
 void TUidFile::Close() {
     if (fd_ >= 0)
         ::close(fd_);

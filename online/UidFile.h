@@ -36,6 +36,8 @@ public:
     void Open(const std::u16string& fileName);
     // Worker thread. Appends the identifier and CR LF in one write at the end of the file.
     void Append(const std::u16string& uid);
+    // Worker thread. Appends each identifier and CR LF, all in one write.
+    void AppendLines(const std::vector<std::u16string>& uids);
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
 

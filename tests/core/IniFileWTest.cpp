@@ -428,3 +428,85 @@ TEST(IniFileW, NewLinesFitTheFileAsItIs) {
         EXPECT_EQ(ini.ReadString(c.section, c.key, u""), u"v") << c.name;
     }
 }
+
+TEST(IniFileW, AppendSectionsWritesWhatWriteStringWouldInOneWrite) {
+    const std::vector<TIniSectionValues> sections = {
+        {u"1", {{u"From", u"Ann"}, {u"Subj", u" spaced "}, {u"Empty", u""}}},
+        {u"2", {{u"From", u"Bob"}, {u"From", u"Bob again"}}},
+        {u"main", {{u"Extra", u"x"}}},
+    };
+    struct Case {
+        const char* name;
+        const char* before; // nullptr: no file; else UTF-8 turned into FF FE UTF-16LE
+        bool raw = false;   // the bytes as they are (another encoding)
+    } cases[] = {
+        {"no file", nullptr},
+        {"mark only", ""},
+        {"ends with a line break", "[Main]\r\nLastID=3\r\n"},
+        {"ends without one", "[Main]\r\nLastID=3"},
+        {"a section of the batch exists", "[2]\r\nFrom=old\r\nTo=t\r\n\r\n[Main]\r\nLastID=3\r\n"},
+        {"no mark", "[Main]\r\nLastID=3\r\n", true},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const auto one = dir / "one.ini";
+        const auto all = dir / "all.ini";
+        if (c.before) {
+            const std::string bytes = c.raw ? std::string(c.before) : Le(Utf8ToWide(c.before));
+            WriteFileBytes(one, bytes);
+            WriteFileBytes(all, bytes);
+        }
+        {
+            TIniFileW ini(Utf8ToWide(one.string()));
+            for (const auto& s : sections)
+                for (const auto& [key, value] : s.Values)
+                    ini.WriteString(s.Name, key, value);
+        }
+        TIniFileW ini(Utf8ToWide(all.string()));
+        ini.AppendSections(sections);
+        EXPECT_EQ(ReadFileBytes(all), ReadFileBytes(one)) << c.name;
+        // The object's picture of the file follows the write.
+        EXPECT_EQ(ini.ReadString(u"2", u"From", u""), u"Bob again") << c.name;
+        EXPECT_EQ(ini.ReadString(u"1", u"Subj", u""), u"spaced") << c.name;
+        std::vector<std::u16string> got, want;
+        ini.ReadSections(got);
+        TMemIniFileW mem(Utf8ToWide(all.string()));
+        mem.ReadSections(want);
+        EXPECT_EQ(got, want) << c.name;
+        ini.AppendSections({});
+        EXPECT_EQ(ReadFileBytes(all), ReadFileBytes(one)) << c.name;
+    }
+}
+
+TEST(IniFileW, AFailedAppendOfSectionsLeavesTheFileAsItWas) {
+    const std::vector<TIniSectionValues> big = {
+        {u"5", {{u"From", std::u16string(300, u'a')}}},
+        {u"6", {{u"From", std::u16string(300, u'b')}}},
+    };
+    struct Case {
+        const char* name;
+        std::string before;
+    } cases[] = {
+        {"append", Le(u"[Main]\r\nLastID=4\r\n")},
+        {"rewrite", Le(u"[6]\r\nFrom=x\r\n\r\n[Main]\r\nLastID=4\r\n")},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const auto path = dir / "Headers.dat";
+        WriteFileBytes(path, c.before);
+        TIniFileW ini(Utf8ToWide(path.string()));
+        EXPECT_EQ(ini.ReadString(u"Main", u"LastID", u""), u"4");
+        {
+            ScopedFileSizeLimit limit(c.before.size() + 400);
+            EXPECT_THROW(ini.AppendSections(big), EIniFileWException) << c.name;
+        }
+        EXPECT_EQ(ReadFileBytes(path), c.before) << c.name;
+        EXPECT_EQ(ini.ReadString(u"5", u"From", u"none"), u"none") << c.name;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                                std::filesystem::directory_iterator()),
+                  1)
+            << c.name;
+        ini.AppendSections(big);
+        EXPECT_EQ(ini.ReadString(u"6", u"From", u""), std::u16string(300, u'b')) << c.name;
+    }
+}

@@ -54,6 +54,8 @@ struct TScriptCase {
     // "mailbox:uid" of each record, in order
     std::vector<std::string> records;
     std::vector<std::string> uidFile;
+    // lines of the UID file before the check
+    std::vector<std::string> seenBefore = {};
 };
 
 inline void PrintTo(const TScriptCase& c, std::ostream* os) {
@@ -121,7 +123,73 @@ S: C11 OK done
          3,
          {},
          {"INBOX:1", "INBOX:2", "Sent:1"},
-         {"1", "2", "1"}},
+         {"1", "2", "Sent 1"}},
+        {"seen_inbox_uid_leaves_the_same_uid_of_sent_new",
+         std::string(kLogin) + R"(
+C: C4 LIST "" "*"
+S: * LIST (\HasNoChildren) "/" INBOX
+S: * LIST (\HasNoChildren \Sent) "/" Sent
+S: C4 OK done
+C: C5 SELECT "INBOX"
+S: * 1 EXISTS
+S: C5 OK done
+C: C6 FETCH 1:1 (UID)
+S: * 1 FETCH (UID 7)
+S: C6 OK done
+C: C7 SELECT "Sent"
+S: * 1 EXISTS
+S: C7 OK done
+C: C8 FETCH 1:1 (UID)
+S: * 1 FETCH (UID 7)
+S: C8 OK done
+C: C9 UID FETCH 7 (RFC822.HEADER RFC822.SIZE)
+)" + HeaderFetch(1, 7, 30, "sent seven") +
+             R"(S: C9 OK done
+C: C10 LOGOUT
+S: * BYE bye
+S: C10 OK done
+)",
+         u"secret",
+         1,
+         {},
+         {"Sent:7"},
+         {"7", "Sent 7"},
+         {"7"}},
+        {"seen_uid_of_another_mailbox_leaves_the_same_inbox_uid_new",
+         std::string(kLogin) + R"(
+C: C4 LIST "" "*"
+S: * LIST (\HasNoChildren) "/" inbox
+S: * LIST (\HasNoChildren) "/" "Entw&APw-rfe"
+S: C4 OK done
+C: C5 SELECT "inbox"
+S: * 1 EXISTS
+S: C5 OK done
+C: C6 FETCH 1:1 (UID)
+S: * 1 FETCH (UID 7)
+S: C6 OK done
+C: C7 UID FETCH 7 (RFC822.HEADER RFC822.SIZE)
+)" + HeaderFetch(1, 7, 30, "inbox seven") +
+             R"(S: C7 OK done
+C: C8 SELECT "Entw&APw-rfe"
+S: * 2 EXISTS
+S: C8 OK done
+C: C9 FETCH 1:2 (UID)
+S: * 1 FETCH (UID 7)
+S: * 2 FETCH (UID 8)
+S: C9 OK done
+C: C10 UID FETCH 8 (RFC822.HEADER RFC822.SIZE)
+)" + HeaderFetch(2, 8, 30, "draft eight") +
+             R"(S: C10 OK done
+C: C11 LOGOUT
+S: * BYE bye
+S: C11 OK done
+)",
+         u"secret",
+         2,
+         {},
+         {"inbox:7", "Entw\xc3\xbcrfe:8"},
+         {"Entw&APw-rfe 7", "Sent 8", "7", "Entw&APw-rfe 8"},
+         {"Entw&APw-rfe 7", "Sent 8"}},
         {"refused_select_lets_the_next_mailbox_go_on",
          std::string(kLogin) + R"(
 C: C4 LIST "" "*"
@@ -308,6 +376,11 @@ TEST_P(CheckImapScripted, RecordsReportsAndClientLines) {
     ctx.UserDataDir = dir.wide();
     ctx.Connection = MakeConnectionSettings(5, 5);
     ctx.Host = &host;
+    if (!c.seenBefore.empty()) {
+        TUidFile before(UidFileName(dir.wide(), 4));
+        for (const auto& line : c.seenBefore)
+            before.Append(Utf8ToWide(line));
+    }
 
     EXPECT_EQ(CheckIMAP(ctx, 0), c.count);
     EXPECT_EQ(host.Reports(), c.reports);

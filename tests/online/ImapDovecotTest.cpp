@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -174,26 +175,36 @@ TEST_F(ImapDovecotTest, TwoMailboxesGiveThreeRecordsInListOrderAndCreateTheIncom
     EXPECT_EQ(RecordSummary(), expected);
     EXPECT_EQ(Records()[0].Acnt, 7);
     EXPECT_NE(Records()[0].Size, u"0 B");
-    // The same identifier in two mailboxes is one line per record, and seen for both.
-    EXPECT_EQ(Seen().size(), 3u);
+    // INBOX 1 and Sent 1 are two messages: one line each, Sent's with its name.
+    std::vector<std::string> lines = Seen();
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"1", "2", "Sent 1"}));
     EXPECT_EQ(Check(Account("two", "pw1")), (std::vector<std::string>{"note 11 kind 0"}));
     EXPECT_EQ(Records().size(), 3u);
 }
 
-TEST_F(ImapDovecotTest, AnIdentifierSeenInOneMailboxIsSeenInEveryOther) {
+TEST_F(ImapDovecotTest, AUidSeenInInboxLeavesTheSameUidOfAnotherMailboxNew) {
     ScopedCodePage cp("windows-1252");
     for (const char* subject : {"inbox 1", "inbox 2", "inbox 3"})
         server_->AddMessage("shared", "INBOX", Message(subject));
     EXPECT_EQ(Check(Account("shared", "pw2")), (std::vector<std::string>{"new 3 kinds 1"}));
-    // Sent's messages get the identifiers 1 and 2 too: one UID file serves
-    // all mailboxes, so they count as seen.
+    EXPECT_EQ(Seen(), (std::vector<std::string>{"1", "2", "3"}));
+    // Sent's messages get the UIDs 1 and 2, which INBOX's seen messages have too.
     server_->AddMessage("shared", "Sent", Message("sent 1"));
     server_->AddMessage("shared", "Sent", Message("sent 2"));
+    EXPECT_EQ(Check(Account("shared", "pw2")), (std::vector<std::string>{"new 2 kinds 1"}));
+    std::vector<TRecord> records = RecordSummary();
+    ASSERT_EQ(records.size(), 5u);
+    EXPECT_EQ(std::vector<TRecord>(records.begin() + 3, records.end()),
+              (std::vector<TRecord>{{"Sent", "sent 1", "1"}, {"Sent", "sent 2", "2"}}));
+    EXPECT_EQ(Seen(), (std::vector<std::string>{"1", "2", "3", "Sent 1", "Sent 2"}));
+    // Seen now in both mailboxes; a new INBOX message with the next UID is
+    // still new although Sent has no such UID either.
     EXPECT_EQ(Check(Account("shared", "pw2")), (std::vector<std::string>{"note 11 kind 0"}));
-    server_->AddMessage("shared", "Sent", Message("sent 3"));
-    server_->AddMessage("shared", "Sent", Message("sent 4"));
+    server_->AddMessage("shared", "INBOX", Message("inbox 4"));
     EXPECT_EQ(Check(Account("shared", "pw2")), (std::vector<std::string>{"new 1 kinds 1"}));
-    EXPECT_EQ(RecordSummary().back(), (TRecord{"Sent", "sent 4", "4"}));
+    EXPECT_EQ(RecordSummary().back(), (TRecord{"INBOX", "inbox 4", "4"}));
+    EXPECT_EQ(Seen().back(), "4");
 }
 
 TEST_F(ImapDovecotTest, NewOnesAreAppendedAfterTheSeenAndOnlyNewOffStartsAfresh) {
@@ -217,6 +228,8 @@ TEST_F(ImapDovecotTest, NewOnesAreAppendedAfterTheSeenAndOnlyNewOffStartsAfresh)
             EXPECT_EQ(r.mailbox, Shown(kUmlautFolder)) << "the name is decoded to UTF-16";
         }
     }
+    // The UID file spells the mailbox as the server does.
+    EXPECT_NE(std::find(before.begin(), before.end(), kUmlautFolder + " 1"), before.end());
 
     TAcnt everything = Account("append", "pw3");
     everything.OnlyNew = false;
