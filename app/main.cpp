@@ -4,6 +4,7 @@
 
 #include "app/InstanceGuard.h"
 #include "app/RootForm.h"
+#include "config/AddAccountForm.h"
 #include "config/MailAccountForm.h"
 #include "config/PasswordForm.h"
 #include "config/RSSAccountForm.h"
@@ -71,6 +72,8 @@ int main(int argc, char** argv) {
 
     auto root = std::make_unique<TRootForm>();
     auto settings = std::make_unique<TSettingsForm>(&root->CheckMailTimer);
+    auto addAccount = std::make_unique<TAddAccountForm>();
+    AddAccountForm = addAccount.get();
     CreateDialogs();
     auto mailEditor = std::make_unique<TMailAccountForm>();
     auto rssEditor = std::make_unique<TRSSAccountForm>();
@@ -94,10 +97,13 @@ int main(int argc, char** argv) {
             w->show();
         }
     };
+    root->RunNewAccountWizard = [] { ExecuteAddAccountForm(); };
+    settings->RunAddAccountWizard = [] { ExecuteAddAccountForm(); };
     root->CloseConfigWindows = [w = settings.get(), m = mailEditor.get(), r = rssEditor.get()]() {
-        for (QWidget* editor : {static_cast<QWidget*>(m), static_cast<QWidget*>(r)})
-            if (editor->isVisible())
-                editor->hide();
+        for (QWidget* window : {static_cast<QWidget*>(AddAccountForm), static_cast<QWidget*>(m),
+                                static_cast<QWidget*>(r)})
+            if (window && window->isVisible())
+                window->hide();
         if (w->isVisible())
             w->close();
     };
@@ -133,6 +139,8 @@ int main(int argc, char** argv) {
     rssEditor.reset();
     mailEditor.reset();
     DestroyDialogs();
+    AddAccountForm = nullptr;
+    addAccount.reset();
     settings.reset();
     root.reset();
     CloseLanguageFile();

@@ -3,9 +3,10 @@
 # and saves screenshots of its windows into the folder given (default
 # build/screenshots): the first-start question, the tray menu, a note popup,
 # a new-message popup, the About window, the exit windows, the settings
-# window with both pages, the two account editors and the password prompt
-# (for the incoming server, as a check asks for it, and for the outgoing
-# server, shown by tools/WindowPreview.cpp).
+# window with both pages, the two account editors, every page of the
+# new-account wizard and the password prompt (for the incoming server, as a
+# check asks for it, and for the outgoing server, shown by
+# tools/WindowPreview.cpp).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-build/screenshots}")
@@ -63,6 +64,23 @@ run_ostrel() {
   sleep 2
 }
 
+# Without a session bus, so that storing a password asks no keyring to be
+# created and the passwords take their coded form.
+run_ostrel_without_keyring() {
+  DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/ostrel "$work/ostrel" >"$work/ostrel.log" 2>&1 &
+  ostrel_pid=$!
+  sleep 2
+}
+
+# Ends the program through the local socket, as "OSRBreak 1157" does.
+break_ostrel() {
+  /usr/bin/python3 -c "
+import socket, os
+s = socket.socket(socket.AF_UNIX); s.connect(os.environ['XDG_RUNTIME_DIR'] + '/Ostrel')
+s.sendall(b'OSRBreak 1157\n'); s.close()"
+  wait $ostrel_pid || true
+}
+
 # 1. First start without accounts: the question to create one.
 rm -rf "$work/UserData"
 run_ostrel
@@ -75,12 +93,57 @@ sleep 1.5
 shot 02-second-copy-warning
 xdotool key Return
 wait $second || true
-# End it through the local socket, as "OSRBreak 1157" does.
-/usr/bin/python3 -c "
-import socket, os
-s = socket.socket(socket.AF_UNIX); s.connect(os.environ['XDG_RUNTIME_DIR'] + '/Ostrel')
-s.sendall(b'OSRBreak 1157\n'); s.close()"
-wait $ostrel_pid || true
+break_ostrel
+
+# The wizard, opened by answering yes to the first-start question: every mail
+# page with a Gmail address, the follow-up messages of its directory entry,
+# then the feed page on another first start.
+rm -rf "$work/UserData"
+run_ostrel_without_keyring
+xdotool key Return
+sleep 1
+shot wizard-0-step0
+xdotool key Return
+sleep 0.5
+xdotool type --delay 20 'Home mail'
+xdotool key Return
+xdotool type --delay 20 'Ann Smith'
+xdotool key Return
+xdotool type --delay 20 'ann.smith@gmail.com'
+sleep 0.3
+shot wizard-1-stepM1
+xdotool key Return
+sleep 0.5
+shot wizard-2-stepM2
+xdotool key Return Return Return Return Return
+sleep 0.5
+xdotool key Return
+xdotool type --delay 20 'app-password'
+sleep 0.3
+shot wizard-3-stepM3
+xdotool key Return
+sleep 0.5
+shot wizard-4-stepM4
+xdotool key Return
+sleep 1
+shot wizard-5-info1
+xdotool key Return
+sleep 0.7
+shot wizard-6-info2
+xdotool key Return
+sleep 0.5
+break_ostrel
+rm -rf "$work/UserData"
+run_ostrel
+xdotool key Return
+sleep 1
+xdotool key Down Return
+sleep 0.5
+shot wizard-7-stepR1
+xdotool key Escape
+sleep 0.3
+break_ostrel
+rm -rf "$work/UserData"
 
 # 2. With two accounts on a small POP3 server: the menu, the new-mail popup
 # after a check, About, exit windows.
