@@ -58,6 +58,62 @@ std::pair<std::string, std::string> SplitMimeType(std::string_view type) {
 // boundary would be written with "(null)" as its boundary. Done right after
 // loading, so that what is read from the message is also what gets written:
 // a Content-Type cut short is then read as cut short.
+// GMime's parameter writer never finishes on some names that are not plain
+// ASCII tokens (a long run of 8-bit bytes, say); such a name carries nothing
+// a reader could use, so it goes before a header is written again.
+bool IsParameterToken(const char* name) {
+    if (!name || !*name)
+        return false;
+    for (const char* c = name; *c; ++c) {
+        const auto u = static_cast<unsigned char>(*c);
+        if (u <= 32 || u >= 127 || std::strchr("()<>@,;:\\\"/[]?=", u))
+            return false;
+    }
+    return true;
+}
+
+bool HasMalformedParameter(GMimeParamList* list) {
+    for (int i = 0; list && i < g_mime_param_list_length(list); ++i) {
+        GMimeParam* param = g_mime_param_list_get_parameter_at(list, i);
+        if (param && !IsParameterToken(g_mime_param_get_name(param)))
+            return true;
+    }
+    return false;
+}
+
+// Copies the parameters with usable names into a fresh list, which nothing
+// watches yet, so no header is written while it is being filled.
+void CopyWellFormedParameters(GMimeParamList* from, GMimeParamList* to) {
+    for (int i = 0; from && i < g_mime_param_list_length(from); ++i) {
+        GMimeParam* param = g_mime_param_list_get_parameter_at(from, i);
+        if (param && IsParameterToken(g_mime_param_get_name(param)))
+            g_mime_param_list_set_parameter(to, g_mime_param_get_name(param),
+                                            g_mime_param_get_value(param));
+    }
+}
+
+// The type or disposition to put back on an object; a new reference.
+GMimeContentType* WritableType(GMimeContentType* type) {
+    if (!HasMalformedParameter(g_mime_content_type_get_parameters(type)))
+        return GMIME_CONTENT_TYPE(g_object_ref(type));
+    GMimeContentType* clean = g_mime_content_type_new(g_mime_content_type_get_media_type(type),
+                                                      g_mime_content_type_get_media_subtype(type));
+    CopyWellFormedParameters(g_mime_content_type_get_parameters(type),
+                             g_mime_content_type_get_parameters(clean));
+    return clean;
+}
+
+GMimeContentDisposition* WritableDisposition(GMimeContentDisposition* disposition) {
+    if (!HasMalformedParameter(g_mime_content_disposition_get_parameters(disposition)))
+        return GMIME_CONTENT_DISPOSITION(g_object_ref(disposition));
+    GMimeContentDisposition* clean = g_mime_content_disposition_new();
+    g_mime_content_disposition_set_disposition(
+        clean, g_mime_content_disposition_get_disposition(disposition));
+    CopyWellFormedParameters(g_mime_content_disposition_get_parameters(disposition),
+                             g_mime_content_disposition_get_parameters(clean));
+    return clean;
+}
+
 void RepairForWriting(GMimeObject* object) {
     GMimeHeaderList* list = g_mime_object_get_header_list(object);
     // Of repeated content headers the object holds the last; writing would
@@ -91,10 +147,16 @@ void RepairForWriting(GMimeObject* object) {
         }
     }
     if (removed) {
-        if (type && g_mime_object_get_content_type(object) != type)
-            g_mime_object_set_content_type(object, type);
-        if (disposition && g_mime_object_get_content_disposition(object) != disposition)
-            g_mime_object_set_content_disposition(object, disposition);
+        if (type && g_mime_object_get_content_type(object) != type) {
+            GMimeContentType* writable = WritableType(type);
+            g_mime_object_set_content_type(object, writable);
+            g_object_unref(writable);
+        }
+        if (disposition && g_mime_object_get_content_disposition(object) != disposition) {
+            GMimeContentDisposition* writable = WritableDisposition(disposition);
+            g_mime_object_set_content_disposition(object, writable);
+            g_object_unref(writable);
+        }
         if (GMIME_IS_PART(object) &&
             g_mime_part_get_content_encoding(GMIME_PART(object)) != encoding)
             g_mime_part_set_content_encoding(GMIME_PART(object), encoding);

@@ -329,6 +329,22 @@ TEST(MimeMessage, RepeatedContentHeadersReadAsTheLastOne) {
     EXPECT_EQ(m.Parts()[0].Content, "hello");
 }
 
+// A repeated disposition is written again from its parameters; a parameter
+// name of 8-bit bytes once sent the header writer into an endless loop.
+TEST(MimeMessage, RepeatedDispositionWithAnEightBitParameterNameIsWrittenWithoutIt) {
+    const std::string name = "fila" + std::string(32, '\xff') + "me";
+    TMimeMessage m;
+    m.LoadFromString("Subject: s\r\nContent-Type: text/plain\r\nContent-Disposition: inline\r\n"
+                     "Content-Disposition: attachment; filename=b.txt; " +
+                     name + "=\"=?ki8-r?B?dQuj?=\"\r\n\r\nhello\r\n");
+    const std::string written = m.SaveToString();
+    EXPECT_EQ(written.find(name), std::string::npos);
+    EXPECT_NE(written.find("filename=b.txt"), std::string::npos);
+    TMimeMessage back;
+    back.LoadFromString(written);
+    EXPECT_EQ(back.ContentType(), "text/plain");
+}
+
 TEST(MimeMessage, DeepNestingIsWalkedToABoundedDepth) {
     TMimeMessage m;
     ASSERT_TRUE(m.LoadFromFile(FixturePath("mime-deep")));
