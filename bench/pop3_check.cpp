@@ -3,115 +3,9 @@
 // UID file. bench/pop3_check.sh starts the server, times the floor client
 // and prints the ratios; run alone, this program only says so.
 
-#include "core/CodePage.h"
-#include "online/CheckPOP3.h"
-#include "online/TaskHost.h"
-
-#include <benchmark/benchmark.h>
+#include "bench/MailCheckBench.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <stdexcept>
-#include <string>
-#include <sys/resource.h>
-
-namespace {
-
-class SilentHost : public TaskHost {
-public:
-    bool AskPasswordFor(int32_t, char, TAcnt&) override { return false; }
-    void ReportNew(int32_t, uint8_t) override {}
-    void ReportNote(int32_t number, uint8_t) override { notes += number; }
-    void ReportArrival(int32_t) override {}
-    void PauseCheckTimer() override {}
-    void ResumeCheckTimer() override {}
-    void TaskDone() override {}
-    int notes = 0;
-};
-
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
-
-struct Target {
-    const char* user;
-    const char* portVariable;
-    bool tls;
-};
-
-struct BenchData {
-    std::filesystem::path dir;
-    SilentHost host;
-    TWorkerContext context;
-
-    explicit BenchData(const Target& target) {
-        dir = std::filesystem::temp_directory_path() /
-              ("ostrel-bench-data-" + std::to_string(::getpid()));
-        TAcnt a;
-        a.AcntType = 0;
-        a.Protocol = u"POP3";
-        a.POPServer = u"127.0.0.1";
-        a.POPPort = std::stoi(Env(target.portVariable));
-        a.SSL = target.tls;
-        a.POPUser = Utf8ToWide(target.user);
-        a.POPPass = Utf8ToWide(Env("OSTREL_BENCH_PASSWORD"));
-        a.OnlyNew = true;
-        a.AcntNo = 1;
-        context.Accounts = {a};
-        context.UserDataDir = Utf8ToWide(dir.string());
-        context.Connection = MakeConnectionSettings(30, 60, Env("OSTREL_BENCH_CAFILE"));
-        context.Host = &host;
-        Clear();
-    }
-    ~BenchData() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    void Clear() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-        std::filesystem::create_directories(dir);
-    }
-    int32_t Check() {
-        int32_t n = CheckPOP3(context, 0);
-        if (host.notes)
-            throw std::runtime_error("the check failed (note 5)");
-        return n;
-    }
-};
-
-void SetPeak(benchmark::State& state) {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-void FirstCheck(benchmark::State& state, Target target) {
-    BenchData data(target);
-    int32_t found = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        data.Clear();
-        state.ResumeTiming();
-        found = data.Check();
-    }
-    state.counters["messages"] = found;
-    SetPeak(state);
-}
-
-void SecondCheck(benchmark::State& state, Target target) {
-    BenchData data(target);
-    data.Check();
-    int32_t found = 0;
-    for (auto _ : state)
-        found = data.Check();
-    state.counters["messages_new"] = found;
-    SetPeak(state);
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (Env("OSTREL_BENCH_POP3_PORT").empty()) {
@@ -119,9 +13,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     SetCodePage("WINDOWS-1252");
-    const Target big{"big", "OSTREL_BENCH_POP3_PORT", false};
-    const Target bigTls{"big", "OSTREL_BENCH_POP3S_PORT", true};
-    const Target delayed{"small", "OSTREL_BENCH_PROXY_PORT", false};
+    const Target big{"POP3", "big", "OSTREL_BENCH_POP3_PORT", false};
+    const Target bigTls{"POP3", "big", "OSTREL_BENCH_POP3S_PORT", true};
+    const Target delayed{"POP3", "small", "OSTREL_BENCH_PROXY_PORT", false};
     auto setup = [](benchmark::internal::Benchmark* b) {
         b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
     };
