@@ -16,7 +16,7 @@ TEST_PKGS=(
   libsecret-tools dbus-x11 libglib2.0-bin
   dovecot-core dovecot-pop3d dovecot-imapd openssl
   python3-aiosmtpd
-  xvfb xauth
+  xvfb xauth poppler-utils
 )
 
 SCREEN_PKGS=(xvfb xauth x11-utils x11-xserver-utils trayer imagemagick xdotool dbus)
