@@ -64,15 +64,7 @@ public:
         }
         return answer;
     }
-    void ShowNewPopup(int32_t count, uint8_t kinds) override {
-        Log("new " + std::to_string(count) + " kinds " + std::to_string(kinds));
-    }
-    void ShowNotePopup(int32_t number, uint8_t kind) override {
-        Log("note " + std::to_string(number) + " kind " + std::to_string(kind));
-    }
-    void MessageFetched(int32_t viewerIndex) override {
-        Log("arrival " + std::to_string(viewerIndex));
-    }
+    void OnTaskEvent(const TTaskEvent& event) override { Log(DescribeTaskEvent(event)); }
     void DisableCheckTimer() override {
         timerEnabled = false;
         Log("timer off");
