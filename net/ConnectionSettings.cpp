@@ -13,10 +13,11 @@ std::chrono::milliseconds SecondsOr(int seconds, std::chrono::milliseconds fallb
 } // namespace
 
 TConnectionSettings MakeConnectionSettings(int connectTimeoutSeconds, int replyTimeoutSeconds,
-                                           const std::string& caFile) {
+                                           const std::string& caFile, int checkDeadlineSeconds) {
     TConnectionSettings s;
     s.connectTimeout = SecondsOr(connectTimeoutSeconds, s.connectTimeout);
     s.replyTimeout = SecondsOr(replyTimeoutSeconds, s.replyTimeout);
+    s.checkDeadline = SecondsOr(checkDeadlineSeconds, s.checkDeadline);
     s.caFile = caFile;
     return s;
 }

@@ -10,6 +10,10 @@ struct TConnectionSettings {
     // The longest wait for the next bytes of a reply; a server that keeps
     // sending is not cut off, one that goes quiet this long is.
     std::chrono::milliseconds replyTimeout{60000};
+    // The longest one connection may last from its connect on: one account's
+    // check, fetch, delete or send. A server that trickles its answer just
+    // inside the reply limit holds the worker no longer than this.
+    std::chrono::milliseconds checkDeadline{300000};
     // Extra trusted CA certificates (PEM) beside the system store; empty for none.
     std::string caFile;
     // The longest line a server may send, CR LF excluded.
@@ -17,7 +21,8 @@ struct TConnectionSettings {
 };
 
 // Builds the settings from the values of settings.ini ("Main"/"ConnectTimeout",
-// "Main"/"ReplyTimeout", seconds; "Main"/"CAFile"). A value of 0 or below, or
-// one beyond a day, falls back to the default.
+// "Main"/"ReplyTimeout", "Main"/"CheckDeadline", seconds; "Main"/"CAFile"). A
+// value of 0 or below, or one beyond a day, falls back to the default.
 TConnectionSettings MakeConnectionSettings(int connectTimeoutSeconds, int replyTimeoutSeconds,
-                                           const std::string& caFile = {});
+                                           const std::string& caFile = {},
+                                           int checkDeadlineSeconds = 0);

@@ -129,7 +129,10 @@ void TLineConnection::Connect(const std::string& host, std::uint16_t port, bool 
     host_ = host;
     if (cancelFd_ < 0)
         Fail(TNetErrorKind::ConnectFailed, "no eventfd");
-    const auto deadline = Clock::now() + settings_.connectTimeout;
+    deadlinePassed_ = false;
+    endBy_ = Clock::time_point::max();
+    endBy_ = StepEnd(settings_.checkDeadline);
+    const auto deadline = StepEnd(settings_.connectTimeout);
     ConnectTo(host, port, deadline);
     if (implicitTls)
         Handshake(deadline);
@@ -175,12 +178,23 @@ void TLineConnection::ConnectTo(const std::string& host, std::uint16_t port,
     Fail(TNetErrorKind::ConnectFailed, "port " + std::to_string(port) + ": " + lastError);
 }
 
+TLineConnection::Clock::time_point TLineConnection::StepEnd(Clock::duration limit) const {
+    const auto now = Clock::now();
+    if (limit >= endBy_ - now)
+        return endBy_;
+    return now + limit;
+}
+
 void TLineConnection::Wait(short events, Clock::time_point deadline) {
     for (int round = 0; round < kMaxWaitRounds; ++round) {
         if (cancelled_)
             Fail(TNetErrorKind::Cancelled, "connection cancelled");
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0 && deadline >= endBy_) {
+            deadlinePassed_ = true;
+            Fail(TNetErrorKind::TimedOut, "the connection's deadline has passed");
+        }
         if (left <= 0)
             Fail(TNetErrorKind::TimedOut, "no answer in time");
         pollfd fds[2] = {{fd_, events, 0}, {cancelFd_, POLLIN, 0}};
@@ -260,7 +274,7 @@ void TLineConnection::StartTls() {
     // read as if they had come through TLS.
     if (buffer_.Pending() != 0)
         Fail(TNetErrorKind::TlsFailed, "clear text after the TLS go-ahead");
-    Handshake(Clock::now() + settings_.replyTimeout);
+    Handshake(StepEnd(settings_.replyTimeout));
 }
 
 void TLineConnection::FillBuffer(Clock::time_point deadline) {
@@ -314,7 +328,7 @@ void TLineConnection::FillBuffer(Clock::time_point deadline) {
 std::string TLineConnection::ReadLine() {
     if (!Connected())
         Fail(cancelled_ ? TNetErrorKind::Cancelled : TNetErrorKind::ClosedByPeer, "not connected");
-    const auto deadline = Clock::now() + settings_.replyTimeout;
+    const auto deadline = StepEnd(settings_.replyTimeout);
     for (int round = 0; round < kMaxWaitRounds; ++round) {
         std::optional<std::string> line;
         try {
@@ -341,7 +355,7 @@ std::string TLineConnection::ReadBytes(std::size_t count) {
         bytes += buffer_.TakeBytes(count - bytes.size());
         if (bytes.size() == count)
             return bytes;
-        FillBuffer(Clock::now() + settings_.replyTimeout);
+        FillBuffer(StepEnd(settings_.replyTimeout));
     }
     Fail(TNetErrorKind::TimedOut, "literal did not end in time");
 }
@@ -409,5 +423,5 @@ void TLineConnection::WriteLines(const std::vector<std::string>& lines) {
         bytes += l;
         bytes += "\r\n";
     }
-    SendAll(bytes, Clock::now() + settings_.replyTimeout);
+    SendAll(bytes, StepEnd(settings_.replyTimeout));
 }

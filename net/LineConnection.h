@@ -27,8 +27,13 @@ public:
 
     // Resolves host, tries each of its addresses within the connect time
     // limit and, with implicitTls, makes the TLS handshake before returning.
+    // The connection's deadline (checkDeadline) starts here: every later
+    // wait ends by it, whatever the limit of the single step.
     void Connect(const std::string& host, std::uint16_t port, bool implicitTls);
     bool Connected() const { return fd_ >= 0 && !failed_; }
+    // True when a wait of this connection ran into its deadline; it stays so
+    // after Close, until the next Connect.
+    bool DeadlinePassed() const { return deadlinePassed_; }
     // Ends the connection (a TLS close-notify is sent when possible).
     void Close();
     // Any thread: makes a wait under way, and every later one, fail at once
@@ -52,6 +57,8 @@ private:
     void SendAll(const std::string& bytes, Clock::time_point deadline);
     // Waits until fd_ is ready for events; throws on the deadline or a cancel.
     void Wait(short events, Clock::time_point deadline);
+    // The end of a step that may take `limit`, cut at the connection's deadline.
+    Clock::time_point StepEnd(Clock::duration limit) const;
     [[noreturn]] void Fail(TNetErrorKind kind, const std::string& message);
     void FreeTls();
 
@@ -61,6 +68,8 @@ private:
     int cancelFd_ = -1;
     std::atomic<bool> cancelled_{false};
     bool failed_ = false;
+    Clock::time_point endBy_ = Clock::time_point::max();
+    bool deadlinePassed_ = false;
     SSL_CTX* ctx_ = nullptr;
     SSL* ssl_ = nullptr;
     TLineBuffer buffer_;

@@ -129,7 +129,10 @@ int32_t CheckIMAP(TWorkerContext& context, int32_t position) {
     for (const std::u16string& name : session.Mailboxes())
         count += CheckIMAPFolder(context, position, session, name, seenList);
 
-    // 7.
+    // 7. A server that kept the check past its deadline fails the account
+    // like one that can't be reached; what was recorded stays recorded.
     session.End();
+    if (session.TimedOut())
+        host.Post(TNote{5, 2});
     return count;
 }

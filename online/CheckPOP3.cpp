@@ -97,8 +97,12 @@ int32_t CheckPOP3(TWorkerContext& context, int32_t position) {
         batch.Flush();
     }
 
-    // 11. Close the UID file, end the session politely.
+    // 11. Close the UID file, end the session politely. A server that kept
+    // the check past its deadline fails the account like one that can't be
+    // reached; what was recorded before stays recorded.
     uidFile.Close();
     session.End();
+    if (session.TimedOut())
+        host.Post(TNote{5, 2});
     return count;
 }

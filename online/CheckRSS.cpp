@@ -11,6 +11,7 @@
 #include "online/TaskHost.h"
 #include "online/UidFile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <unordered_set>
 
@@ -80,7 +81,10 @@ THttpOptions FeedHttpOptions(const TConnectionSettings& connection) {
     THttpOptions options;
     options.connectTimeout = connection.connectTimeout;
     options.replyTimeout = connection.replyTimeout;
-    options.totalTimeout = connection.replyTimeout * 5;
+    // The whole download: five reply limits, and never past the deadline of
+    // one account's check.
+    options.totalTimeout =
+        std::min<std::chrono::milliseconds>(connection.replyTimeout * 5, connection.checkDeadline);
     options.caFile = connection.caFile;
     return options;
 }

@@ -20,7 +20,8 @@ void GetPOP3Messages(TWorkerContext& context, const TOnlineTask& task, int32_t p
     const TAcnt& account = context.Accounts[static_cast<size_t>(position)];
     const bool goOn = EnsurePop3Password(context, position);
     TPop3Session session(context);
-    if (!goOn || !session.Open(account)) {
+    const bool failedToOpen = goOn && !session.Open(account);
+    if (!goOn || failedToOpen) {
         if (goOn)
             context.Host->Post(TNote{5, 2});
     } else {
@@ -47,6 +48,10 @@ void GetPOP3Messages(TWorkerContext& context, const TOnlineTask& task, int32_t p
         }
     }
     session.End();
+    // A server that kept the fetch past its deadline fails like one that
+    // can't be reached (a failed open has said so already).
+    if (goOn && !failedToOpen && session.TimedOut())
+        context.Host->Post(TNote{5, 2});
     // The file, if any, is complete before the viewer looks for it.
     context.Host->Post(TArrival{task.ViewerIndex});
 }
@@ -79,7 +84,8 @@ void DeleteMessages(TWorkerContext& context, const TOnlineTask& task) {
         if (goOn && account.POPPass.empty())
             goOn = EnsurePop3Password(context, static_cast<int32_t>(p));
         TPop3Session session(context);
-        if (goOn && session.Open(account)) {
+        const bool opened = goOn && session.Open(account);
+        if (opened) {
             const auto list = session.Identifiers();
             for (const auto& m : task.Msgs) {
                 if (m.Acnt != account.AcntNo)
@@ -98,5 +104,8 @@ void DeleteMessages(TWorkerContext& context, const TOnlineTask& task) {
             context.Host->Post(TNote{5, 2});
         }
         session.End();
+        // Past the deadline the rest of this account's deletions were not made.
+        if (opened && session.TimedOut())
+            context.Host->Post(TNote{5, 2});
     }
 }

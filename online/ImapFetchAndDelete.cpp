@@ -58,7 +58,8 @@ void GetIMAPMessages(TWorkerContext& context, const TOnlineTask& task, int32_t p
     const TAcnt& account = context.Accounts[static_cast<size_t>(position)];
     const bool goOn = EnsureImapPassword(context, position);
     TImapSession session(context);
-    if (!goOn || !session.Open(account)) {
+    const bool failedToOpen = goOn && !session.Open(account);
+    if (!goOn || failedToOpen) {
         if (goOn)
             context.Host->Post(TNote{5, 2});
     } else {
@@ -88,6 +89,10 @@ void GetIMAPMessages(TWorkerContext& context, const TOnlineTask& task, int32_t p
         }
     }
     session.End();
+    // A server that kept the fetch past its deadline fails like one that
+    // can't be reached (a failed open has said so already).
+    if (goOn && !failedToOpen && session.TimedOut())
+        context.Host->Post(TNote{5, 2});
     // The file, if any, is complete before the viewer looks for it.
     context.Host->Post(TArrival{task.ViewerIndex});
 }
@@ -98,7 +103,8 @@ void DeleteIMAPMessages(TWorkerContext& context, const TOnlineTask& task, int32_
     if (goOn && account.POPPass.empty())
         goOn = EnsureImapPassword(context, position);
     TImapSession session(context);
-    if (goOn && session.Open(account)) {
+    const bool opened = goOn && session.Open(account);
+    if (opened) {
         // One selection per mailbox, in the order the task first names it.
         std::vector<std::pair<std::u16string, std::vector<std::uint32_t>>> byMailbox;
         for (const auto& m : task.Msgs) {
@@ -136,4 +142,7 @@ void DeleteIMAPMessages(TWorkerContext& context, const TOnlineTask& task, int32_
         context.Host->Post(TNote{5, 2});
     }
     session.End();
+    // Past the deadline the rest of this account's deletions were not made.
+    if (opened && session.TimedOut())
+        context.Host->Post(TNote{5, 2});
 }

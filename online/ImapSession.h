@@ -30,6 +30,9 @@ public:
     // refused STARTTLS or login, a password that can't be sent) gives false.
     bool Open(const TAcnt& account);
     bool Connected() const { return client_ != nullptr; }
+    // The connection ran into its deadline ("Main"/"CheckDeadline"): the
+    // account's work was cut short and counts as failed.
+    bool TimedOut() const { return connection_.DeadlinePassed(); }
     TImapClient& Client() { return *client_; }
     // Worker thread. The selectable mailboxes in the server's order, names
     // decoded from modified UTF-7, those with control characters left out;

@@ -28,6 +28,9 @@ public:
     // a refused login, a password that can't be sent) gives false.
     bool Open(const TAcnt& account);
     bool Connected() const { return client_ != nullptr; }
+    // The connection ran into its deadline ("Main"/"CheckDeadline"): the
+    // account's work was cut short and counts as failed.
+    bool TimedOut() const { return connection_.DeadlinePassed(); }
     TPop3Client& Client() { return *client_; }
     // Worker thread. "UIDL" reduced to identifiers, in the code page; an
     // error gives an empty list.

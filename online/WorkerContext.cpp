@@ -12,7 +12,8 @@ TConnectionSettings ReadConnectionSettings(const std::u16string& userDataDir) {
     TMemIniFileW ini(userDataDir + u"/settings.ini");
     return MakeConnectionSettings(ini.ReadInteger(u"Main", u"ConnectTimeout", 30),
                                   ini.ReadInteger(u"Main", u"ReplyTimeout", 60),
-                                  WideToUtf8(ini.ReadString(u"Main", u"CAFile", u"")));
+                                  WideToUtf8(ini.ReadString(u"Main", u"CAFile", u"")),
+                                  ini.ReadInteger(u"Main", u"CheckDeadline", 300));
 }
 
 TAccountChecks DefaultAccountChecks() {

@@ -44,8 +44,9 @@ struct TWorkerContext {
     TaskHost* Host = nullptr;
 };
 
-// Main thread. Reads "Main"/"ConnectTimeout", "Main"/"ReplyTimeout" (seconds)
-// and "Main"/"CAFile" of UserDataDir + "/settings.ini".
+// Main thread. Reads "Main"/"ConnectTimeout", "Main"/"ReplyTimeout",
+// "Main"/"CheckDeadline" (seconds) and "Main"/"CAFile" of UserDataDir +
+// "/settings.ini".
 TConnectionSettings ReadConnectionSettings(const std::u16string& userDataDir);
 
 // The checks and actions this build provides.

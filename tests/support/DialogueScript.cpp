@@ -29,7 +29,16 @@ std::vector<TScriptStep> ParseScript(std::string_view script) {
             steps.push_back({TScriptStep::Stall, {}});
         else if (line == "tls")
             steps.push_back({TScriptStep::Tls, {}});
-        else
+        else if (line.starts_with("wait ")) {
+            const std::string digits(line.substr(5));
+            const int ms = digits.empty() || digits.size() > 5 ||
+                                   digits.find_first_not_of("0123456789") != std::string::npos
+                               ? -1
+                               : std::stoi(digits);
+            if (ms < 0 || ms > 10000)
+                throw std::invalid_argument("bad wait: " + std::string(line));
+            steps.push_back({TScriptStep::Wait, {}, ms});
+        } else
             throw std::invalid_argument("bad script line: " + std::string(line));
     }
     return steps;
@@ -67,6 +76,7 @@ std::vector<TFakeChunk> ScriptChunks(std::string_view script, std::size_t splitE
             break;
         case TScriptStep::Client:
         case TScriptStep::Tls:
+        case TScriptStep::Wait:
             flush();
             break;
         case TScriptStep::Close:

@@ -5,6 +5,8 @@
 //   close       the server ends the connection
 //   stall       the server stops answering (the connection stays open)
 //   tls         the server starts TLS (after its go-ahead to STLS/STARTTLS)
+//   wait <ms>   the server sends what it has and waits that long (at most
+//               10 s) before its next step, or ends when the client goes away
 // Blank lines and lines starting with "#" are skipped.
 
 #include "support/FakeLineStream.h"
@@ -14,8 +16,10 @@
 #include <vector>
 
 struct TScriptStep {
-    enum Kind { Server, Client, Close, Stall, Tls } kind;
+    enum Kind { Server, Client, Close, Stall, Tls, Wait } kind;
     std::string text;
+    // Wait: milliseconds.
+    int waitMs = 0;
 };
 
 std::vector<TScriptStep> ParseScript(std::string_view script);

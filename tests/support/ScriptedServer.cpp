@@ -109,12 +109,12 @@ public:
         }
         return false;
     }
-    // Waits for the client to close (or the bound).
-    void WaitForClose(Clock::duration limit) {
+    // Waits for the client to close (or the bound); true when it did.
+    bool WaitForClose(Clock::duration limit) {
         const auto deadline = Clock::now() + limit;
         for (int round = 0; round < 100000; ++round) {
             if (!WaitReadable(deadline))
-                return;
+                return false;
             char chunk[4096];
             int n;
             if (ssl_) {
@@ -124,8 +124,9 @@ public:
                 n = static_cast<int>(recv(fd_, chunk, sizeof chunk, 0));
             }
             if (n <= 0)
-                return;
+                return true;
         }
+        return false;
     }
 
 private:
@@ -236,6 +237,13 @@ void TScriptedServer::Run() {
             flush();
             conn.WaitForClose(kStallWait);
             return;
+        case TScriptStep::Wait:
+            // What the client sends meanwhile is not looked at; a client
+            // that has gone ends the script.
+            flush();
+            if (conn.WaitForClose(std::chrono::milliseconds(step.waitMs)))
+                return;
+            break;
         case TScriptStep::Tls:
             flush();
             if (!conn.StartTls(tls_)) {

@@ -3,8 +3,8 @@
 // script (see DialogueScript.h) to the first client that connects, on its own
 // thread. Client lines that differ from the script are recorded as
 // mismatches. Every wait is bounded: 10 s per client line, 10 s for the
-// client to connect, and a stall lasts until the client goes away, the
-// server is destroyed, or 30 s pass.
+// client to connect, 10 s per wait step, and a stall lasts until the client
+// goes away, the server is destroyed, or 30 s pass.
 
 #include <atomic>
 #include <cstdint>
