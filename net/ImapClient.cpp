@@ -6,8 +6,13 @@
 #include <deque>
 #include <map>
 #include <unordered_map>
+#include <utility>
 
 namespace {
+
+// Room in one header reply for what surrounds the header literal (the
+// identifier, the size, flags a server adds).
+constexpr std::size_t kHeaderResponseSlack = 64 * 1024;
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && ImapEqualNoCase(text.substr(0, prefix.size()), prefix);
@@ -243,6 +248,11 @@ void TImapClient::Open(const std::string& user, const std::string& password) {
     }
     if (preauth_)
         return;
+    if (options_.requireTls && !stream_.TlsActive()) {
+        broken_ = true;
+        throw ENetError(TNetErrorKind::TlsFailed,
+                        "the server no longer offers a secure connection");
+    }
     if (HasCapability("LOGINDISABLED"))
         throw ENetError(TNetErrorKind::Refused,
                         "LOGIN: the server takes no login on this connection");
@@ -310,15 +320,63 @@ void TImapClient::HeadersAndSizes(const std::vector<std::uint32_t>& uids,
         std::size_t from = 0;
         std::string tag;
         std::vector<TImapHeaderResult> results;
+        // Not kept when it came (past the cap), or not answered by a refused
+        // batch: asked for again on its own once the batch's reply is in.
+        std::vector<char> askAgain;
+        // Results handed on, from the front.
+        std::size_t handedOn = 0;
+        bool ended = false;
     };
     // At most two batches in flight: the one being read and the next.
     std::deque<TBatch> inFlight;
     // Where the replies for an identifier go (a batch and a place in it).
     std::unordered_map<std::uint32_t, std::vector<std::pair<TBatch*, std::size_t>>> slots;
-    const THandler onFetch = [&slots](const TImapResponse& r) {
+    // Header bytes received and not yet handed on.
+    std::size_t held = 0;
+
+    // A header literal over the cap ends the session before its bytes are
+    // read, as POP3's limit does; the replies are read with that bound.
+    const TImapReadLimits wholeRead = limits_.read;
+    limits_.read.maxLiteral = std::min(wholeRead.maxLiteral, limits_.maxHeader);
+    limits_.read.maxResponseBytes =
+        std::min(wholeRead.maxResponseBytes, limits_.maxHeader + kHeaderResponseSlack);
+    struct TRestore {
+        TImapReadLimits& read;
+        TImapReadLimits saved;
+        ~TRestore() { read = saved; }
+    } restore{limits_.read, wholeRead};
+
+    // Hands on the front batch's results in order, as soon as each is whole
+    // (or, once the batch's reply is in, final), and frees their headers:
+    // with replies in order only one header is held at a time.
+    auto handOn = [&] {
+        if (inFlight.empty())
+            return;
+        TBatch& batch = inFlight.front();
+        while (batch.handedOn < batch.results.size()) {
+            const std::size_t k = batch.handedOn;
+            TImapHeaderResult& r = batch.results[k];
+            const bool whole = r.headerOk && r.sizeOk;
+            if (!whole && !(batch.ended && !batch.askAgain[k]))
+                break;
+            auto it = slots.find(r.uid);
+            if (it != slots.end()) {
+                auto& list = it->second;
+                list.erase(std::remove(list.begin(), list.end(), std::make_pair(&batch, k)),
+                           list.end());
+                if (list.empty())
+                    slots.erase(it);
+            }
+            ++batch.handedOn;
+            onResult(r);
+            held -= r.header.size();
+            std::string().swap(r.header);
+        }
+    };
+    const THandler onFetch = [&](const TImapResponse& r) {
         if (r.name != "FETCH")
             return;
-        const auto f = ImapFetchOf(r);
+        auto f = ImapFetchOf(r);
         if (!f || !f->uid)
             return;
         const auto it = slots.find(*f->uid);
@@ -327,14 +385,26 @@ void TImapClient::HeadersAndSizes(const std::vector<std::uint32_t>& uids,
         for (const auto& [batch, slot] : it->second) {
             TImapHeaderResult& result = batch->results[slot];
             if (f->header) {
-                result.header = *f->header;
-                result.headerOk = true;
+                // Past the cap only the next result to hand on is kept; any
+                // other is asked for again after its batch (the batch is
+                // split), so the bytes held stay bounded whatever the order.
+                const bool next = batch == &inFlight.front() && slot == batch->handedOn;
+                const std::size_t after = held - result.header.size() + f->header->size();
+                if (next || after <= limits_.maxHeldBytes) {
+                    held = after;
+                    result.header = *f->header;
+                    result.headerOk = true;
+                    batch->askAgain[slot] = false;
+                } else if (!result.headerOk) {
+                    batch->askAgain[slot] = true;
+                }
             }
             if (f->size) {
                 result.size = *f->size;
                 result.sizeOk = true;
             }
         }
+        handOn();
     };
     const char* const items = " (RFC822.HEADER RFC822.SIZE)";
     std::size_t next = 0;
@@ -343,6 +413,7 @@ void TImapClient::HeadersAndSizes(const std::vector<std::uint32_t>& uids,
         TBatch& batch = inFlight.emplace_back();
         batch.from = next;
         batch.results.resize(end - next);
+        batch.askAgain.assign(end - next, 0);
         std::vector<std::uint32_t> set(uids.begin() + static_cast<std::ptrdiff_t>(next),
                                        uids.begin() + static_cast<std::ptrdiff_t>(end));
         for (std::size_t k = 0; k < set.size(); ++k) {
@@ -351,21 +422,6 @@ void TImapClient::HeadersAndSizes(const std::vector<std::uint32_t>& uids,
         }
         next = end;
         batch.tag = SendTagged("UID FETCH " + ImapUidSet(std::move(set)) + items);
-    };
-    auto report = [&](TBatch& batch) {
-        for (const TImapHeaderResult& r : batch.results) {
-            auto it = slots.find(r.uid);
-            if (it != slots.end()) {
-                auto& list = it->second;
-                list.erase(std::remove_if(list.begin(), list.end(),
-                                          [&](const auto& s) { return s.first == &batch; }),
-                           list.end());
-                if (list.empty())
-                    slots.erase(it);
-            }
-        }
-        for (const TImapHeaderResult& r : batch.results)
-            onResult(r);
     };
     try {
         while ((next < uids.size() || !inFlight.empty()) && !broken_) {
@@ -381,9 +437,15 @@ void TImapClient::HeadersAndSizes(const std::vector<std::uint32_t>& uids,
                 refused = true;
             }
             // A refused batch: those it did not answer are asked for one by
-            // one, so one bad message costs only itself.
-            for (std::size_t k = 0; refused && k < batch.results.size(); ++k) {
-                if (batch.results[k].headerOk)
+            // one, so one bad message costs only itself; so are those not
+            // kept past the cap.
+            for (std::size_t k = batch.handedOn; k < batch.results.size(); ++k)
+                if (refused && !batch.results[k].headerOk)
+                    batch.askAgain[k] = true;
+            batch.ended = true;
+            handOn();
+            for (std::size_t k = batch.handedOn; k < batch.results.size(); ++k) {
+                if (!batch.askAgain[k])
                     continue;
                 try {
                     AwaitTagged(
@@ -393,8 +455,11 @@ void TImapClient::HeadersAndSizes(const std::vector<std::uint32_t>& uids,
                     if (e.Kind() != TNetErrorKind::Refused)
                         throw;
                 }
+                // Asked once more; what came is final.
+                batch.askAgain[k] = false;
+                handOn();
             }
-            report(batch);
+            handOn();
             inFlight.pop_front();
         }
     } catch (const ENetError&) {
@@ -405,15 +470,13 @@ void TImapClient::HeadersAndSizes(const std::vector<std::uint32_t>& uids,
         broken_ = true;
         throw;
     }
-    std::size_t reported = inFlight.empty() ? next : inFlight.front().from;
     while (!inFlight.empty()) {
         TBatch& batch = inFlight.front();
-        for (const TImapHeaderResult& r : batch.results)
-            onResult(r);
-        reported = batch.from + batch.results.size();
+        for (std::size_t k = batch.handedOn; k < batch.results.size(); ++k)
+            onResult(batch.results[k]);
         inFlight.pop_front();
     }
-    for (std::size_t k = reported; k < uids.size(); ++k) {
+    for (std::size_t k = next; k < uids.size(); ++k) {
         TImapHeaderResult failed;
         failed.uid = uids[k];
         onResult(failed);

@@ -30,12 +30,27 @@ struct TImapLimits {
     // few megabytes. Two batches are in flight at a time, so the server works
     // on the next while the client takes in the last.
     std::size_t uidBatch = 1000;
+    // The longest header one message may have, as POP3's limit: a header
+    // reply announcing a longer literal ends the session before its bytes
+    // are read, and the message stays new.
+    std::size_t maxHeader = 16 * 1024 * 1024;
+    // Header bytes held at once while batches are read. Each header is
+    // handed on as soon as it and those before it are whole, so with replies
+    // in order one is held at a time; past this, a header that arrives ahead
+    // of its turn is not kept but asked for again on its own after its
+    // batch (the batch is split).
+    std::size_t maxHeldBytes = 64 * 1024 * 1024;
 };
 
 struct TImapOptions {
     // With the stream still in clear and STARTTLS offered, switch to TLS
     // before the login. Off only for tests of the clear exchange.
     bool upgradeToTls = true;
+    // The account has been switched to TLS by STARTTLS before: a connection
+    // that is still clear after the capabilities gets no login (ENetError
+    // TlsFailed), so a server, or a man in the middle, that stops offering
+    // STARTTLS learns no password. PREAUTH sends none and is let through.
+    bool requireTls = false;
 };
 
 struct TImapMailbox {
@@ -86,10 +101,13 @@ public:
     // Header (RFC822.HEADER) and size (RFC822.SIZE) of each identifier,
     // reported in the given order, one call each, fetched with "UID FETCH" of
     // a batch of identifiers, the next batch sent before the replies to the
-    // last are read. Replies may come in any order. When the server
-    // refuses a batch, the identifiers it did not answer are asked for one by
-    // one, so one bad message does not cost its neighbours. After a broken
-    // session the rest are reported as failed without anything being sent.
+    // last are read. Replies may come in any order; a result is reported as
+    // soon as it and those before it are whole, the rest when their batch's
+    // reply is in. When the server refuses a batch, the identifiers it did
+    // not answer are asked for one by one, so one bad message does not cost
+    // its neighbours; so are headers not kept past maxHeldBytes. A header
+    // over maxHeader breaks the session. After a broken session the rest are
+    // reported as failed without anything being sent.
     void HeadersAndSizes(const std::vector<std::uint32_t>& uids,
                          const std::function<void(const TImapHeaderResult&)>& onResult);
     // "UID FETCH u (BODY.PEEK[])": the whole message as the server holds it.
