@@ -33,6 +33,16 @@ void RewriteSection(int32_t acntNo, const std::u16string& accountsValue,
 
 void SaveMailAccount(int32_t acntNo, const TMailAccountInput& in) {
     auto w = [](const QString& s) { return s.toStdU16String(); };
+    // What the account learnt of its server (TLSSeen) holds while the server
+    // stays the same; another server has to show TLS anew.
+    bool tlsSeen = false;
+    {
+        TMemIniFileW old(SettingsFileName());
+        const std::u16string s = AccountSection(acntNo);
+        tlsSeen = old.ReadBool(s, u"TLSSeen", false) &&
+                  old.ReadString(s, u"POPServer", u"") == w(in.POPServer) &&
+                  old.ReadString(s, u"Protocol", u"") == w(in.Protocol);
+    }
     RewriteSection(acntNo, w(in.AcntName + QStringLiteral(" <") + in.Addr + u'>'),
                    [&](TMemIniFileW& ini, const std::u16string& s) {
                        ini.WriteInteger(s, u"AcntType", 0);
@@ -62,6 +72,8 @@ void SaveMailAccount(int32_t acntNo, const TMailAccountInput& in) {
                            ini.WriteString(s, u"SMTPPass", u"");
                        }
                        ini.WriteBool(s, u"Quote", in.Quote);
+                       if (tlsSeen)
+                           ini.WriteBool(s, u"TLSSeen", true);
                    });
     WriteSignatureLines(acntNo, SignatureLines(in.Signature));
 }

@@ -10,6 +10,15 @@ const char16_t* StandardIncomingPort(int p) {
     return p == 1 ? u"143" : u"110";
 }
 
+// A domain the directory does not know gets TLS from the first byte: POP3S,
+// IMAPS and SMTP submission over TLS. Nothing tells a clear server from one
+// that a man in the middle has stripped of STLS, so clear ports are proposed
+// only where the directory says the provider uses them.
+const char16_t* SecureIncomingPort(int p) {
+    return p == 1 ? u"993" : u"995";
+}
+constexpr const char16_t* kSecureOutgoingPort = u"465";
+
 } // namespace
 
 TNewAccountProposals::TNewAccountProposals(std::u16string directoryFile)
@@ -20,7 +29,7 @@ void TNewAccountProposals::ApplyProtocol(int p, const std::u16string& addr,
     TMailServerDirectory directory(directoryFile_);
     int32_t n = directory.Lookup(addr);
     if (n < 0) {
-        fields.POPPort = StandardIncomingPort(p);
+        fields.POPPort = SecureIncomingPort(p);
         return;
     }
     const bool imap = p == 1;
@@ -32,8 +41,8 @@ void TNewAccountProposals::ApplyProtocol(int p, const std::u16string& addr,
 
 TServerFields TNewAccountProposals::ProposeServers(const std::u16string& addr) const {
     TServerFields fields;
-    fields.SMTPPort = u"25";
     int32_t n = TMailServerDirectory(directoryFile_).Lookup(addr);
+    fields.SMTPPort = n >= 0 ? u"25" : kSecureOutgoingPort;
     ApplyProtocol(0, addr, fields);
     if (n >= 0) {
         TMailServerDirectory directory(directoryFile_);
@@ -73,13 +82,17 @@ TWizardMailAccount TNewAccountProposals::MakeMailAccount(const TWizardMailInput&
     a.Protocol = input.Protocol;
     a.POPServer = input.Servers.POPServer;
     a.POPPort = PortValue(input.Servers.POPPort);
-    a.SSL = n >= 0 && directory.ReadBool(n, u"SSL", false);
+    // An unknown domain: TLS from the first byte on the ports proposed for
+    // it; a port the user typed instead goes without.
+    a.SSL = n >= 0 ? directory.ReadBool(n, u"SSL", false)
+                   : a.POPPort == PortValue(SecureIncomingPort(a.Protocol == u"IMAP" ? 1 : 0));
     a.POPUser = input.User;
     a.POPPass = input.Pass;
     a.OnlyNew = true;
     a.SMTPServer = input.Servers.SMTPServer;
     a.SMTPPort = PortValue(input.Servers.SMTPPort);
-    a.TLS = n >= 0 && directory.ReadBool(n, u"TLS", false);
+    a.TLS = n >= 0 ? directory.ReadBool(n, u"TLS", false)
+                   : a.SMTPPort == PortValue(kSecureOutgoingPort);
     a.SMTPAuth = input.Servers.SMTPAuth;
     if (a.SMTPAuth) {
         a.SMTPUser = input.User;

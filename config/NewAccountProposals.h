@@ -45,8 +45,9 @@ public:
 
     // Protocol p (0 POP3, 1 IMAP) chosen for the address: the incoming port
     // and server proposed for it. An unknown address gets the protocol's
-    // standard port and keeps the server; a known one gets the directory's
-    // port (standard when missing) and server (the current one when missing).
+    // port of TLS from the first byte (995, 993) and keeps the server; a
+    // known one gets the directory's port (standard when missing) and server
+    // (the current one when missing).
     void ApplyProtocol(int p, const std::u16string& addr, TServerFields& fields) const;
 
     // Every field of the server page proposed afresh for the address, as the
@@ -58,7 +59,9 @@ public:
     std::u16string ProposeUser(const std::u16string& addr) const;
 
     // The record the wizard stores for a mail account, with the directory's
-    // SSL, TLS and follow-up messages for the address.
+    // SSL, TLS and follow-up messages for the address; for an address the
+    // directory does not know, SSL and TLS are on where the ports are still
+    // those proposed (995 or 993, 465).
     TWizardMailAccount MakeMailAccount(const TWizardMailInput& input) const;
 
     const std::u16string& DirectoryFile() const { return directoryFile_; }

@@ -28,6 +28,9 @@ struct TAcnt {
     bool SSL = false;    // incoming connection
     bool TLS = false;    // outgoing connection
     bool OnlyNew = true; // remember seen messages and report only new ones
+    // The incoming server has switched a clear connection of this account to
+    // TLS (STLS, STARTTLS): from then on the password never goes out in clear.
+    bool TLSSeen = false;
     int32_t POPPort = 110;
     int32_t SMTPPort = 25;
     int32_t AcntNo = 0; // the account's number N: section "Acnt" + N, side files

@@ -118,3 +118,20 @@ void RemoveAccount(int32_t acntNo) {
     RemoveSideFile(UidFileName(acntNo));
     LoadAccounts();
 }
+
+bool RememberTlsSeen(int32_t acntNo) {
+    try {
+        TIniFileW ini(SettingsFileName());
+        const std::u16string s = AccountSection(acntNo);
+        if (!ini.SectionExists(s))
+            return false;
+        if (!ini.ReadBool(s, u"TLSSeen", false))
+            ini.WriteBool(s, u"TLSSeen", true);
+    } catch (const std::exception&) {
+        return false;
+    }
+    for (TAcnt& a : AccountTable)
+        if (a.AcntNo == acntNo)
+            a.TLSSeen = true;
+    return true;
+}

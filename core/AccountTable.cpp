@@ -35,6 +35,7 @@ TAcnt ReadAccount(TCustomIniFileW& ini, int32_t acntNo) {
     a.POPUser = ini.ReadString(s, u"POPUser", u"");
     a.POPPass = ReadStoredPassword(ini.ReadString(s, u"POPPass", u""));
     a.OnlyNew = ini.ReadBool(s, u"OnlyNew", d.OnlyNew);
+    a.TLSSeen = ini.ReadBool(s, u"TLSSeen", d.TLSSeen);
     a.SMTPServer = ini.ReadString(s, u"SMTPServer", u"");
     a.SMTPPort = ini.ReadInteger(s, u"SMTPPort", d.SMTPPort);
     a.TLS = ini.ReadBool(s, u"TLS", d.TLS);

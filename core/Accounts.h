@@ -47,3 +47,9 @@ int32_t AddRSSAccount(const TAcnt& acnt);
 // Removes account N's section, its key in "Accounts", its signature and UID
 // files, and reloads. Other accounts keep their numbers; "LastAcnt" stays.
 void RemoveAccount(int32_t acntNo);
+
+// Main thread. The account numbered acntNo has used STLS or STARTTLS: writes
+// TLSSeen=1 into its section of settings.ini and sets it in AccountTable.
+// False when the account is gone or the file can't be written (it is then
+// remembered again at its next upgrade).
+bool RememberTlsSeen(int32_t acntNo);

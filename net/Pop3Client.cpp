@@ -198,6 +198,11 @@ void TPop3Client::Open(const std::string& user, const std::string& password) {
         // What the server offered in clear can't be trusted; ask again.
         ReadCapabilities();
     }
+    if (options_.requireTls && !stream_.TlsActive()) {
+        broken_ = true;
+        throw ENetError(TNetErrorKind::TlsFailed,
+                        "the server no longer offers a secure connection");
+    }
     Command("USER " + user, "USER");
     Command("PASS " + password, "PASS");
 }

@@ -35,6 +35,11 @@ struct TPop3Options {
     // With the stream still in clear and STLS offered, switch to TLS before
     // the login. Off only for tests of the clear exchange.
     bool upgradeToTls = true;
+    // The account has been switched to TLS by STLS before: a connection that
+    // is still clear after the capabilities gets no user name or password
+    // (ENetError TlsFailed), so a server, or a man in the middle, that stops
+    // offering STLS learns nothing.
+    bool requireTls = false;
 };
 
 struct TPop3Uid {

@@ -21,7 +21,7 @@ std::u16string MailboxNameText(const std::string& wireName) {
 }
 
 TImapSession::TImapSession(const TWorkerContext& context, TImapLimits limits)
-    : limits_(limits), connection_(context.Connection) {}
+    : host_(context.Host), limits_(limits), connection_(context.Connection) {}
 
 TImapSession::~TImapSession() {
     End();
@@ -33,9 +33,13 @@ bool TImapSession::Open(const TAcnt& account) {
             throw ENetError(TNetErrorKind::InvalidArgument, "port out of range");
         connection_.Connect(WideToUtf8(account.POPServer), static_cast<uint16_t>(account.POPPort),
                             account.SSL);
-        client_ = std::make_unique<TImapClient>(connection_, limits_);
+        TImapOptions options;
+        options.requireTls = account.TLSSeen && !account.SSL;
+        client_ = std::make_unique<TImapClient>(connection_, limits_, options);
         // Credentials go out as UTF-8, as servers on this platform store them.
         client_->Open(WideToUtf8(account.POPUser), WideToUtf8(account.POPPass));
+        if (client_->UpgradedWithStartTls() && !account.TLSSeen && host_)
+            host_->Post(TTlsSeen{account.AcntNo});
         return true;
     } catch (const std::exception&) {
         client_.reset();

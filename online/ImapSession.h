@@ -49,6 +49,7 @@ public:
     void End();
 
 private:
+    TaskHost* host_;
     TImapLimits limits_;
     TLineConnection connection_;
     std::unique_ptr<TImapClient> client_;

@@ -11,7 +11,8 @@ bool EnsurePop3Password(TWorkerContext& context, int32_t position) {
     return context.Host->AskPasswordFor(position, 'P', account);
 }
 
-TPop3Session::TPop3Session(const TWorkerContext& context) : connection_(context.Connection) {}
+TPop3Session::TPop3Session(const TWorkerContext& context)
+    : host_(context.Host), connection_(context.Connection) {}
 
 TPop3Session::~TPop3Session() {
     End();
@@ -23,9 +24,13 @@ bool TPop3Session::Open(const TAcnt& account) {
             throw ENetError(TNetErrorKind::InvalidArgument, "port out of range");
         connection_.Connect(WideToUtf8(account.POPServer), static_cast<uint16_t>(account.POPPort),
                             account.SSL);
-        client_ = std::make_unique<TPop3Client>(connection_);
+        TPop3Options options;
+        options.requireTls = account.TLSSeen && !account.SSL;
+        client_ = std::make_unique<TPop3Client>(connection_, TPop3Limits{}, options);
         // Credentials go out as UTF-8, as servers on this platform store them.
         client_->Open(WideToUtf8(account.POPUser), WideToUtf8(account.POPPass));
+        if (client_->UpgradedWithStls() && !account.TLSSeen && host_)
+            host_->Post(TTlsSeen{account.AcntNo});
         return true;
     } catch (const std::exception&) {
         client_.reset();

@@ -39,6 +39,7 @@ public:
     void End();
 
 private:
+    TaskHost* host_;
     TLineConnection connection_;
     std::unique_ptr<TPop3Client> client_;
 };

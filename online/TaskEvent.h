@@ -26,7 +26,13 @@ struct TArrival {
     int32_t ViewerIndex = -1;
 };
 
-using TTaskEvent = std::variant<TNewMessages, TNote, TArrival>;
+// The account numbered AcntNo has just switched a clear connection to TLS
+// (STLS, STARTTLS) for the first time: settings.ini is to remember it.
+struct TTlsSeen {
+    int32_t AcntNo = 0;
+};
+
+using TTaskEvent = std::variant<TNewMessages, TNote, TArrival, TTlsSeen>;
 
 // The steps of a task that only the queue acts on; they travel in the same
 // ordered channel as the events.

@@ -40,7 +40,13 @@ public:
         Note("ask " + std::to_string(position) + " " + letter);
         return TRootForm::AskPassword(position, letter);
     }
-    void OnTaskEvent(const TTaskEvent& event) override { Note(DescribeTaskEvent(event)); }
+    void OnTaskEvent(const TTaskEvent& event) override {
+        // Settings bookkeeping is the root's own; popups are written down.
+        if (std::holds_alternative<TTlsSeen>(event))
+            TRootForm::OnTaskEvent(event);
+        else
+            Note(DescribeTaskEvent(event));
+    }
 
 private:
     void Note(std::string call) {

@@ -170,6 +170,26 @@ private slots:
         QCOMPARE(closed, 1);
     }
 
+    void tlsSeenIsWrittenIntoItsAccountsSection() {
+        ProgramFolder folder(2, 0);
+        Shell shell;
+        QVERIFY(!AccountTable.at(1).TLSSeen);
+        // What a worker posts after the first STLS of account 2, and a post
+        // for an account removed meanwhile.
+        shell.root->OnTaskEvent(TTlsSeen{2});
+        shell.root->OnTaskEvent(TTlsSeen{9});
+        QVERIFY(!AccountTable.at(0).TLSSeen);
+        QVERIFY(AccountTable.at(1).TLSSeen);
+        TIniFileW ini(SettingsFileName());
+        QVERIFY(ini.ReadBool(u"Acnt2", u"TLSSeen", false));
+        QVERIFY(!ini.ReadBool(u"Acnt1", u"TLSSeen", false));
+        QVERIFY(!ini.SectionExists(u"Acnt9"));
+        // Read back as any reload does.
+        LoadAccounts();
+        QVERIFY(AccountTable.at(1).TLSSeen);
+        QVERIFY(!AccountTable.at(0).TLSSeen);
+    }
+
     void blinkPhases() {
         ProgramFolder folder(0, 0);
         Shell shell;

@@ -166,16 +166,17 @@ private slots:
                                                       << "995"
                                                       << "smtp.known.example"
                                                       << "465" << true << "ann@twin.example";
+        // A domain the directory does not know: TLS from the first byte.
         QTest::newRow("unknown") << "ann@unknown.example"
                                  << "mail.unknown.example"
-                                 << "110"
+                                 << "995"
                                  << "mail.unknown.example"
-                                 << "25" << false << "ann@unknown.example";
+                                 << "465" << false << "ann@unknown.example";
         QTest::newRow("section missing") << "ann@nosection.example"
                                          << "mail.nosection.example"
-                                         << "110"
+                                         << "995"
                                          << "mail.nosection.example"
-                                         << "25" << false << "ann@nosection.example";
+                                         << "465" << false << "ann@nosection.example";
         QTest::newRow("user name without domain") << "ann.b@cut.example"
                                                   << "pop.cut.example"
                                                   << "110"
@@ -212,8 +213,8 @@ private slots:
         w.show();
         ToServers(w, QStringLiteral("ann@known.example"));
         QCOMPARE(w.EditPOPServer->text(), QStringLiteral("mail.known.example"));
-        QCOMPARE(w.EditPOPPort->text(), QStringLiteral("110"));
-        QCOMPARE(w.EditSMTPPort->text(), QStringLiteral("25"));
+        QCOMPARE(w.EditPOPPort->text(), QStringLiteral("995"));
+        QCOMPARE(w.EditSMTPPort->text(), QStringLiteral("465"));
     }
 
     void emptySmtpPortFailsOnNext() {
@@ -240,20 +241,21 @@ private slots:
         QCOMPARE(w.EditPOPServer->text(), QStringLiteral("pop.known.example"));
         QCOMPARE(w.POPPortLabel->text(), QStringLiteral("POP3 port:"));
 
-        // Unknown address: the protocol's port, the server left alone.
+        // Unknown address: the protocol's port of TLS from the first byte,
+        // the server left alone.
         w.BackBtnClick(w.StepM2);
         w.EditAddr->setText(QStringLiteral("ann@unknown.example"));
         w.NextBtnM1Click();
         w.EditPOPServer->setText(QStringLiteral("typed.example"));
         w.ApplyProtocol(1);
         QCOMPARE(w.EditPOPServer->text(), QStringLiteral("typed.example"));
-        QCOMPARE(w.EditPOPPort->text(), QStringLiteral("143"));
+        QCOMPARE(w.EditPOPPort->text(), QStringLiteral("993"));
         // The next address page starts over with POP3.
         w.BackBtnClick(w.StepM2);
         w.NextBtnM1Click();
         QCOMPARE(w.EditProtocol->currentIndex(), 0);
         QCOMPARE(w.POPServerLabel->text(), QStringLiteral("POP3 server:"));
-        QCOMPARE(w.EditPOPPort->text(), QStringLiteral("110"));
+        QCOMPARE(w.EditPOPPort->text(), QStringLiteral("995"));
     }
 
     void replaceFirstIsExactAndOnce() {
@@ -465,7 +467,8 @@ private slots:
         QTest::addColumn<bool>("auth");
         QTest::addColumn<bool>("secure");
         QTest::newRow("known, login on both servers") << "ann@known.example" << true << true;
-        QTest::newRow("unknown, no outgoing login") << "ann@unknown.example" << false << false;
+        QTest::newRow("unknown, no outgoing login, TLS from the first byte")
+            << "ann@unknown.example" << false << true;
     }
     void mailAccountAsTheWizardMakesIt() {
         QFETCH(QString, addr);

@@ -129,7 +129,8 @@ private slots:
              u"ann@gmail.com"},
             {u"ann@yandex.ru", u"pop.yandex.ru", u"995", u"smtp.yandex.ru", u"465", u"ann"},
             {u"ann@bk.ru", u"pop.mail.ru", u"995", u"smtp.mail.ru", u"465", u"ann@bk.ru"},
-            {u"ann@hotmail.com", u"mail.hotmail.com", u"110", u"mail.hotmail.com", u"25",
+            // Not listed: TLS from the first byte on the guessed server.
+            {u"ann@hotmail.com", u"mail.hotmail.com", u"995", u"mail.hotmail.com", u"465",
              u"ann@hotmail.com"},
         };
         for (const Case& c : cases) {
@@ -140,6 +141,35 @@ private slots:
             QCOMPARE(Q(f.SMTPPort), Q(c.smtpPort));
             QCOMPARE(Q(proposals.ProposeUser(c.addr)), Q(c.user));
         }
+    }
+
+    void unknownDomainGetsTlsFromTheFirstByteOnTheProposedPorts() {
+        TNewAccountProposals proposals(DataFile("MailServers.dat"));
+        struct Case {
+            const char16_t *protocol, *popPort, *smtpPort;
+            bool ssl, tls;
+        } cases[] = {
+            {u"POP3", u"995", u"465", true, true},
+            {u"IMAP", u"993", u"465", true, true},
+            // Ports typed over the proposals: no TLS from the first byte.
+            {u"POP3", u"110", u"587", false, false},
+            {u"IMAP", u"995", u"25", false, false},
+        };
+        for (const Case& c : cases) {
+            TWizardMailInput in;
+            in.Addr = u"ann@unknown.example";
+            in.Protocol = c.protocol;
+            in.Servers = proposals.ProposeServers(in.Addr);
+            in.Servers.POPPort = c.popPort;
+            in.Servers.SMTPPort = c.smtpPort;
+            const TAcnt a = proposals.MakeMailAccount(in).Acnt;
+            QCOMPARE(a.SSL, c.ssl);
+            QCOMPARE(a.TLS, c.tls);
+            QVERIFY(!a.TLSSeen);
+        }
+        TServerFields imap = proposals.ProposeServers(u"ann@unknown.example");
+        proposals.ApplyProtocol(1, u"ann@unknown.example", imap);
+        QCOMPARE(Q(imap.POPPort), QStringLiteral("993"));
     }
 };
 

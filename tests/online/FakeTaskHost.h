@@ -28,11 +28,12 @@ public:
         std::lock_guard lock(mutex_);
         return calls_;
     }
-    // The calls other than pausing, resuming and the end of the task.
+    // What the user is shown: the calls other than pausing, resuming, the
+    // end of the task and the bookkeeping of settings (TLS seen).
     std::vector<std::string> Reports() const {
         std::vector<std::string> out;
         for (const auto& c : Calls())
-            if (c != "pause" && c != "resume" && c != "done")
+            if (c != "pause" && c != "resume" && c != "done" && !c.starts_with("tls seen"))
                 out.push_back(c);
         return out;
     }
