@@ -1,5 +1,7 @@
 #include "reading/OpenViewers.h"
 
+#include <cstddef>
+
 std::vector<TViewMsgForm*> OpenViewers;
 
 int32_t RegisterViewer(TViewMsgForm* viewer) {
