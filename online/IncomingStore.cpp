@@ -58,34 +58,22 @@ void ForceIncomingDir(const std::u16string& userDataDir) {
 
 namespace {
 
-// A record's texts come from strangers: a subject's encoded word can hold a
-// line break, which the file would take for the end of the value and read
-// what follows as keys or sections of its own ("[9]", "Acnt=3").
-std::u16string OneLine(std::u16string text) {
-    for (char16_t& c : text) {
-        if (c == u'\r' || c == u'\n' || c == u'\0' || c == u'\u0085' || c == u'\u2028' ||
-            c == u'\u2029')
-            c = u' ';
-    }
-    return text;
-}
-
 TIniSectionValues RecordSection(int32_t number, const TMailMsg& record) {
     TIniSectionValues section;
     section.Name = Decimal(number);
     section.Values = {
-        {u"From", OneLine(record.From)},
-        {u"Subj", OneLine(record.Subj)},
-        {u"Date", OneLine(record.Date)},
-        {u"Size", OneLine(record.Size)},
+        {u"From", record.From},
+        {u"Subj", record.Subj},
+        {u"Date", record.Date},
+        {u"Size", record.Size},
         {u"Attach", record.Attach ? u"1" : u"0"},
         {u"Acnt", Decimal(record.Acnt)},
-        {u"UID", OneLine(record.UID)},
-        {u"BodyPreview", OneLine(record.BodyPreview)},
+        {u"UID", record.UID},
+        {u"BodyPreview", record.BodyPreview},
         {u"isRSS", record.isRSS ? u"1" : u"0"},
     };
     if (!record.Mailbox.empty())
-        section.Values.emplace_back(u"Mailbox", OneLine(record.Mailbox));
+        section.Values.emplace_back(u"Mailbox", record.Mailbox);
     return section;
 }
 

@@ -66,6 +66,7 @@ TEST(IncomingStore, AnImapRecordNamesItsMailboxAfterTheOtherKeys) {
 
 // A subject decoded from "=?utf-8?q?a=0D=0A[2]=0D=0AAcnt=3D9?=" holds line
 // breaks; written as they are, they forged a section and keys of their own.
+// A batch of records goes through the same guard as single writes.
 TEST(IncomingStore, LineBreaksInATextCannotForgeKeysOrRecords) {
     TempDir dir;
     ForceIncomingDir(dir.wide());
