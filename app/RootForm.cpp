@@ -6,6 +6,7 @@
 #include "core/FileUtils.h"
 #include "core/IniFileW.h"
 #include "core/LanguageFile.h"
+#include "core/Overloaded.h"
 #include "online/IncomingStore.h"
 #include "online/OnlineForm.h"
 #include "ui/AboutForm.h"
@@ -249,6 +250,15 @@ void TRootForm::KeepPopup(TNotifyForm* popup) {
     popups_.removeAll(nullptr);
     if (popup)
         popups_.append(popup);
+}
+
+void TRootForm::OnTaskEvent(const TTaskEvent& event) {
+    std::visit(Overloaded{
+                   [this](const TNewMessages& e) { ShowNewPopup(e.Count, e.Kinds); },
+                   [this](const TNote& e) { ShowNotePopup(e.Number, e.Kind); },
+                   [this](const TArrival& e) { MessageFetched(e.ViewerIndex); },
+               },
+               event);
 }
 
 void TRootForm::ShowNewPopup(int32_t count, uint8_t kinds) {

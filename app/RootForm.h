@@ -54,11 +54,15 @@ public:
 
     // OnlineWindows: the worker's calls, run on the main thread.
     bool AskPassword(int32_t position, char letter) override;
-    void ShowNewPopup(int32_t count, uint8_t kinds) override;
-    void ShowNotePopup(int32_t number, uint8_t kind) override;
-    void MessageFetched(int32_t viewerIndex) override;
+    // Every event of a task, each kind to its handler below.
+    void OnTaskEvent(const TTaskEvent& event) override;
     void DisableCheckTimer() override;
     void EnableCheckTimer() override;
+
+    // Main thread: what the events of a task do.
+    void ShowNewPopup(int32_t count, uint8_t kinds);
+    void ShowNotePopup(int32_t number, uint8_t kind);
+    void MessageFetched(int32_t viewerIndex);
 
     // AccountMenuHook: the account submenu, rebuilt by LoadAccounts.
     void ClearAccountItems() override;

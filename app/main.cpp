@@ -122,10 +122,11 @@ int main(int argc, char** argv) {
     }
     int rc = QApplication::exec();
     if (online->Tasks().Working) {
-        // A worker still runs its task and may be waiting for a call to the
-        // windows that will never run: end without freeing anything it
-        // points at (the queue, the language file), once the root's
-        // destruction has cleared the temporary folder.
+        // A worker still runs its task and may be waiting for a prompt that
+        // will never run: end without freeing anything it points at (the
+        // queue, the language file), once the root's destruction has cleared
+        // the temporary folder. What it posts for the windows stays in the
+        // event queue: no event loop runs after this point.
         root.reset();
         std::fflush(nullptr);
         std::_Exit(rc);

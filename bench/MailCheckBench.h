@@ -22,12 +22,11 @@ namespace {
 class SilentHost : public TaskHost {
 public:
     bool AskPasswordFor(int32_t, char, TAcnt&) override { return false; }
-    void ReportNew(int32_t, uint8_t) override {}
-    void ReportNote(int32_t number, uint8_t) override { notes += number; }
-    void ReportArrival(int32_t) override {}
-    void PauseCheckTimer() override {}
-    void ResumeCheckTimer() override {}
-    void TaskDone() override {}
+    void Post(TTaskEvent event) override {
+        if (const auto* note = std::get_if<TNote>(&event))
+            notes += note->Number;
+    }
+    void Step(TQueueStep) override {}
     int notes = 0;
 };
 

@@ -88,12 +88,8 @@ void BM_ReadFeed(benchmark::State& state) {
 class QuietHost : public TaskHost {
 public:
     bool AskPasswordFor(int32_t, char, TAcnt&) override { return false; }
-    void ReportNew(int32_t, uint8_t) override {}
-    void ReportNote(int32_t, uint8_t) override {}
-    void ReportArrival(int32_t) override {}
-    void PauseCheckTimer() override {}
-    void ResumeCheckTimer() override {}
-    void TaskDone() override {}
+    void Post(TTaskEvent) override {}
+    void Step(TQueueStep) override {}
 };
 
 // Reading and recording every item into a fresh store, as a first check does.

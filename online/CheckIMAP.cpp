@@ -120,7 +120,7 @@ int32_t CheckIMAP(TWorkerContext& context, int32_t position) {
     // 6. Not connected: note 5, unless the user cancelled the prompt.
     if (!goOn || !session.Open(context.Accounts[static_cast<size_t>(position)])) {
         if (goOn)
-            host.ReportNote(5, 2);
+            host.Post(TNote{5, 2});
         return 0;
     }
 

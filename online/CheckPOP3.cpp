@@ -61,7 +61,7 @@ int32_t CheckPOP3(TWorkerContext& context, int32_t position) {
     // 7. Not connected: note 5, unless the user cancelled the prompt.
     if (!goOn || !session.Open(account)) {
         if (goOn)
-            host.ReportNote(5, 2);
+            host.Post(TNote{5, 2});
         return 0;
     }
 

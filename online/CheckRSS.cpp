@@ -96,14 +96,14 @@ int32_t CheckRSS(TWorkerContext& context, int32_t position) {
     THttpClient client(FeedHttpOptions(context.Connection));
     const THttpResult reply = client.Get(FeedAddress(account.URL));
     if (!reply.Ok()) {
-        host.ReportNote(kNoteDownload, kError);
+        host.Post(TNote{kNoteDownload, kError});
         return 0;
     }
 
     // A document the reader refuses even in recovery is no feed either.
     TXmlDocument document;
     if (!document.LoadFromBytes(reply.body)) {
-        host.ReportNote(kNoteNotAFeed, kError);
+        host.Post(TNote{kNoteNotAFeed, kError});
         return 0;
     }
     TRSSCheck check{context, position, document.Encoding(), FeedCaptions()};
@@ -116,14 +116,14 @@ int32_t CheckRSS(TWorkerContext& context, int32_t position) {
     case TFeedKind::Unknown:
         break;
     }
-    host.ReportNote(kNoteNotAFeed, kError);
+    host.Post(TNote{kNoteNotAFeed, kError});
     return 0;
 }
 
 int32_t FindChannel(const TXmlElement& root, TRSSCheck& check) {
     const TXmlElement channel = LastChannel(root);
     if (channel.IsNull()) {
-        check.Context.Host->ReportNote(kNoteNotAFeed, kError);
+        check.Context.Host->Post(TNote{kNoteNotAFeed, kError});
         return 0;
     }
     return ReadFeed(channel, root, check);
@@ -136,7 +136,7 @@ int32_t ReadFeed(const TXmlElement& parent, const TXmlElement& root, TRSSCheck& 
 
     // 1-2. Items there at all; the channel title.
     if (!HasItemChildren(parent)) {
-        host.ReportNote(kNoteNotAFeed, kError);
+        host.Post(TNote{kNoteNotAFeed, kError});
         return 0;
     }
     const std::u16string channelTitle = ChannelTitle(root);
@@ -149,7 +149,7 @@ int32_t ReadFeed(const TXmlElement& parent, const TXmlElement& root, TRSSCheck& 
     // 4-5. The items, last to first; those not seen are new.
     std::vector<TRSSItem> items = ReadItemsLastFirst(parent);
     if (items.empty()) {
-        host.ReportNote(kNoteNotAFeed, kError);
+        host.Post(TNote{kNoteNotAFeed, kError});
         return 0;
     }
     std::vector<TRSSItem> newItems;

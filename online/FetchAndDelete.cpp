@@ -22,7 +22,7 @@ void GetPOP3Messages(TWorkerContext& context, const TOnlineTask& task, int32_t p
     TPop3Session session(context);
     if (!goOn || !session.Open(account)) {
         if (goOn)
-            context.Host->ReportNote(5, 2);
+            context.Host->Post(TNote{5, 2});
     } else {
         const auto list = session.Identifiers();
         for (const auto& m : task.Msgs) {
@@ -48,7 +48,7 @@ void GetPOP3Messages(TWorkerContext& context, const TOnlineTask& task, int32_t p
     }
     session.End();
     // The file, if any, is complete before the viewer looks for it.
-    context.Host->ReportArrival(task.ViewerIndex);
+    context.Host->Post(TArrival{task.ViewerIndex});
 }
 
 } // namespace
@@ -95,7 +95,7 @@ void DeleteMessages(TWorkerContext& context, const TOnlineTask& task) {
                 }
             }
         } else if (goOn) {
-            context.Host->ReportNote(5, 2);
+            context.Host->Post(TNote{5, 2});
         }
         session.End();
     }

@@ -60,7 +60,7 @@ void GetIMAPMessages(TWorkerContext& context, const TOnlineTask& task, int32_t p
     TImapSession session(context);
     if (!goOn || !session.Open(account)) {
         if (goOn)
-            context.Host->ReportNote(5, 2);
+            context.Host->Post(TNote{5, 2});
     } else {
         std::optional<std::u16string> selected;
         for (const auto& m : task.Msgs) {
@@ -89,7 +89,7 @@ void GetIMAPMessages(TWorkerContext& context, const TOnlineTask& task, int32_t p
     }
     session.End();
     // The file, if any, is complete before the viewer looks for it.
-    context.Host->ReportArrival(task.ViewerIndex);
+    context.Host->Post(TArrival{task.ViewerIndex});
 }
 
 void DeleteIMAPMessages(TWorkerContext& context, const TOnlineTask& task, int32_t position,
@@ -133,7 +133,7 @@ void DeleteIMAPMessages(TWorkerContext& context, const TOnlineTask& task, int32_
             }
         }
     } else if (goOn) {
-        context.Host->ReportNote(5, 2);
+        context.Host->Post(TNote{5, 2});
     }
     session.End();
 }

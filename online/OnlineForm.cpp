@@ -21,7 +21,7 @@ void TOnlineForm::AddCheckTask(int32_t position, bool manual) {
     if (position != -1 && position > static_cast<int32_t>(AccountTable.size()) - 1)
         return;
     TOnlineTask task;
-    task.Kind = 'C';
+    task.Kind = TTaskKind::Check;
     task.AcntIndex = position;
     task.ViewerIndex = -1;
     task.Manual = manual;
@@ -30,7 +30,7 @@ void TOnlineForm::AddCheckTask(int32_t position, bool manual) {
 
 void TOnlineForm::AddGetTask(const TMailMsgs& msgs, int32_t viewerIndex) {
     TOnlineTask task;
-    task.Kind = 'G';
+    task.Kind = TTaskKind::Get;
     task.Msgs = msgs;
     task.ViewerIndex = viewerIndex;
     Append(std::move(task));
@@ -38,7 +38,7 @@ void TOnlineForm::AddGetTask(const TMailMsgs& msgs, int32_t viewerIndex) {
 
 void TOnlineForm::AddSendTask(int32_t position, const std::string& msgText) {
     TOnlineTask task;
-    task.Kind = 'S';
+    task.Kind = TTaskKind::Send;
     task.AcntIndex = position;
     task.ViewerIndex = -1;
     task.MsgText = msgText;
@@ -47,7 +47,7 @@ void TOnlineForm::AddSendTask(int32_t position, const std::string& msgText) {
 
 void TOnlineForm::AddDeleteTask(const TMailMsgs& msgs) {
     TOnlineTask task;
-    task.Kind = 'D';
+    task.Kind = TTaskKind::Delete;
     task.Msgs = msgs;
     Append(std::move(task));
 }
@@ -110,27 +110,21 @@ bool TOnlineForm::AskPasswordFor(int32_t position, char letter, TAcnt& account) 
     return false;
 }
 
-void TOnlineForm::ReportNew(int32_t count, uint8_t kinds) {
-    windows_.ShowNewPopup(count, kinds);
+void TOnlineForm::HandleEvent(const TTaskEvent& event) {
+    windows_.OnTaskEvent(event);
 }
 
-void TOnlineForm::ReportNote(int32_t number, uint8_t kind) {
-    windows_.ShowNotePopup(number, kind);
-}
-
-void TOnlineForm::ReportArrival(int32_t viewerIndex) {
-    windows_.MessageFetched(viewerIndex);
-}
-
-void TOnlineForm::PauseCheckTimer() {
-    windows_.DisableCheckTimer();
-}
-
-void TOnlineForm::ResumeCheckTimer() {
-    if (CheckTime > 0)
-        windows_.EnableCheckTimer();
-}
-
-void TOnlineForm::TaskDone() {
-    taskCompleteTimer_->start();
+void TOnlineForm::HandleStep(TQueueStep step) {
+    switch (step) {
+    case TQueueStep::PauseCheckTimer:
+        windows_.DisableCheckTimer();
+        break;
+    case TQueueStep::ResumeCheckTimer:
+        if (CheckTime > 0)
+            windows_.EnableCheckTimer();
+        break;
+    case TQueueStep::TaskDone:
+        taskCompleteTimer_->start();
+        break;
+    }
 }

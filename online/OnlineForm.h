@@ -4,6 +4,7 @@
 // thread; 100 ms after a worker reports completion the next one starts.
 
 #include "online/OnlineTask.h"
+#include "online/TaskEvent.h"
 #include "online/WorkerContext.h"
 
 #include <QObject>
@@ -44,12 +45,10 @@ public:
 
     // Main thread: the window side of the worker's calls (see TaskHost).
     bool AskPasswordFor(int32_t position, char letter, TAcnt& account);
-    void ReportNew(int32_t count, uint8_t kinds);
-    void ReportNote(int32_t number, uint8_t kind);
-    void ReportArrival(int32_t viewerIndex);
-    void PauseCheckTimer();
-    void ResumeCheckTimer();
-    void TaskDone();
+    // Main thread. Hands the event to the windows.
+    void HandleEvent(const TTaskEvent& event);
+    // Main thread. Pauses or resumes the check timer, or lets the queue go on.
+    void HandleStep(TQueueStep step);
 
     // The work of each kind of account and task in this build.
     TAccountChecks Checks = DefaultAccountChecks();

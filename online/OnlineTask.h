@@ -7,18 +7,22 @@
 #include <string>
 #include <vector>
 
+// The four kinds of task; the values are the letters the kinds are known by.
+enum class TTaskKind : char { Check = 'C', Delete = 'D', Get = 'G', Send = 'S' };
+
 struct TOnlineTask {
-    // Position in AccountTable for 'C' (-1 = every account) and 'S'.
+    // Position in AccountTable for Check (-1 = every account) and Send.
     int32_t AcntIndex = -1;
-    // 'C' check, 'D' delete on the server, 'G' get whole messages, 'S' send.
-    char Kind = 0;
-    // The messages of a 'D' or 'G' task (an owned copy).
+    // Check accounts, Delete on the server, Get whole messages, Send.
+    // Left value-initialised it is none of the four, and the task runs nothing.
+    TTaskKind Kind{};
+    // The messages of a Delete or Get task (an owned copy).
     TMailMsgs Msgs;
-    // 'G': position in OpenViewers of the viewer waiting; -1 otherwise.
+    // Get: position in OpenViewers of the viewer waiting; -1 otherwise.
     int32_t ViewerIndex = -1;
-    // 'C': asked for by the user.
+    // Check: asked for by the user.
     bool Manual = false;
-    // 'S': the whole message to send, header and body.
+    // Send: the whole message to send, header and body.
     std::string MsgText;
 };
 

@@ -4,43 +4,27 @@
 
 #include <QMetaObject>
 
-namespace {
-
-// Worker thread: runs `call` on the main thread and waits for it.
-template <typename Call> void OnMainThread(TOnlineForm* form, Call&& call) {
-    QMetaObject::invokeMethod(form, std::forward<Call>(call), Qt::BlockingQueuedConnection);
-}
-
-} // namespace
-
 bool QtTaskHost::AskPasswordFor(int32_t position, char letter, TAcnt& account) {
+    // Blocking, and queued behind every event posted before it: the popups
+    // of earlier accounts are up before the prompt.
     bool ok = false;
-    OnMainThread(form_, [&] { ok = form_->AskPasswordFor(position, letter, account); });
+    QMetaObject::invokeMethod(
+        form_, [&] { ok = form_->AskPasswordFor(position, letter, account); },
+        Qt::BlockingQueuedConnection);
     return ok;
 }
 
-void QtTaskHost::ReportNew(int32_t count, uint8_t kinds) {
-    OnMainThread(form_, [&] { form_->ReportNew(count, kinds); });
+void QtTaskHost::Post(TTaskEvent event) {
+    // The form is the context: if it is destroyed first, Qt drops the call.
+    TOnlineForm* form = form_;
+    QMetaObject::invokeMethod(
+        form, [form, event = std::move(event)] { form->HandleEvent(event); }, Qt::QueuedConnection);
 }
 
-void QtTaskHost::ReportNote(int32_t number, uint8_t kind) {
-    OnMainThread(form_, [&] { form_->ReportNote(number, kind); });
-}
-
-void QtTaskHost::ReportArrival(int32_t viewerIndex) {
-    OnMainThread(form_, [&] { form_->ReportArrival(viewerIndex); });
-}
-
-void QtTaskHost::PauseCheckTimer() {
-    OnMainThread(form_, [&] { form_->PauseCheckTimer(); });
-}
-
-void QtTaskHost::ResumeCheckTimer() {
-    OnMainThread(form_, [&] { form_->ResumeCheckTimer(); });
-}
-
-void QtTaskHost::TaskDone() {
-    OnMainThread(form_, [&] { form_->TaskDone(); });
+void QtTaskHost::Step(TQueueStep step) {
+    TOnlineForm* form = form_;
+    QMetaObject::invokeMethod(
+        form, [form, step] { form->HandleStep(step); }, Qt::QueuedConnection);
 }
 
 TOnlineThread::TOnlineThread(TOnlineForm* form, TOnlineTask task, TWorkerContext context)

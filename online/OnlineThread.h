@@ -8,19 +8,17 @@
 
 class TOnlineForm;
 
-// Worker side of the calls to the windows: each one is performed by the
-// form on the main thread while the worker waits.
+// Worker side of the calls to the windows: the password prompt is performed
+// by the form on the main thread while the worker waits; events and queue
+// steps are queued to the form and handled there in the order they were
+// posted. Posts that arrive after the form is gone are dropped with it.
 class QtTaskHost : public TaskHost {
 public:
     explicit QtTaskHost(TOnlineForm* form) : form_(form) {}
     // Worker thread, each of them.
     bool AskPasswordFor(int32_t position, char letter, TAcnt& account) override;
-    void ReportNew(int32_t count, uint8_t kinds) override;
-    void ReportNote(int32_t number, uint8_t kind) override;
-    void ReportArrival(int32_t viewerIndex) override;
-    void PauseCheckTimer() override;
-    void ResumeCheckTimer() override;
-    void TaskDone() override;
+    void Post(TTaskEvent event) override;
+    void Step(TQueueStep step) override;
 
 private:
     TOnlineForm* form_;

@@ -40,7 +40,7 @@ bool OpenSmtp(TLineConnection& connection, TSmtpClient& client, const TAcnt& acc
 void SendMessage(TWorkerContext& context, const TOnlineTask& task) {
     if (task.AcntIndex < 0 || static_cast<size_t>(task.AcntIndex) >= context.Accounts.size() ||
         context.Accounts[static_cast<size_t>(task.AcntIndex)].AcntType != 0) {
-        context.Host->ReportNote(16, 2);
+        context.Host->Post(TNote{16, 2});
         return;
     }
     TAcnt& account = context.Accounts[static_cast<size_t>(task.AcntIndex)];
@@ -53,7 +53,7 @@ void SendMessage(TWorkerContext& context, const TOnlineTask& task) {
     TLineConnection connection(context.Connection);
     TSmtpClient client(connection);
     if (!OpenSmtp(connection, client, account)) {
-        context.Host->ReportNote(16, 2);
+        context.Host->Post(TNote{16, 2});
         return;
     }
     const TOutgoingMessage message = ReadOutgoingMessage(task.MsgText);
@@ -64,7 +64,7 @@ void SendMessage(TWorkerContext& context, const TOnlineTask& task) {
     } catch (const std::exception&) {
         sent = false;
     }
-    context.Host->ReportNote(sent ? 22 : 16, sent ? 0 : 2);
+    context.Host->Post(sent ? TNote{22, 0} : TNote{16, 2});
     client.Quit();
     connection.Close();
 }

@@ -22,8 +22,10 @@ void LogFailure(const char* where, const std::exception_ptr& error) {
 // account never leaves automatic checks switched off.
 class CheckTimerPause {
 public:
-    explicit CheckTimerPause(TaskHost& host) : host_(host) { host_.PauseCheckTimer(); }
-    ~CheckTimerPause() { host_.ResumeCheckTimer(); }
+    explicit CheckTimerPause(TaskHost& host) : host_(host) {
+        host_.Step(TQueueStep::PauseCheckTimer);
+    }
+    ~CheckTimerPause() { host_.Step(TQueueStep::ResumeCheckTimer); }
     CheckTimerPause(const CheckTimerPause&) = delete;
     CheckTimerPause& operator=(const CheckTimerPause&) = delete;
 
@@ -42,21 +44,21 @@ void TTaskRunner::Execute() {
     } catch (...) {
         LogFailure("task failed", std::current_exception());
     }
-    context_.Host->TaskDone();
+    context_.Host->Step(TQueueStep::TaskDone);
 }
 
 void TTaskRunner::RunKind() {
     switch (task_.Kind) {
-    case 'C':
+    case TTaskKind::Check:
         CheckAccounts();
         break;
-    case 'D':
+    case TTaskKind::Delete:
         RunAction(context_.Actions.Delete, "delete");
         break;
-    case 'G':
+    case TTaskKind::Get:
         RunAction(context_.Actions.Get, "fetch");
         break;
-    case 'S':
+    case TTaskKind::Send:
         RunAction(context_.Actions.Send, "send");
         break;
     default:
@@ -87,9 +89,9 @@ void TTaskRunner::CheckAccounts() {
         }
         if (context_.NotifyOn) {
             if (newCount_ > 0)
-                host.ReportNew(newCount_, checkedKinds_);
+                host.Post(TNewMessages{newCount_, checkedKinds_});
             else if (task_.Manual)
-                host.ReportNote(11, 0);
+                host.Post(TNote{11, 0});
         }
     }
 }

@@ -12,7 +12,7 @@ public:
     TTaskRunner(TOnlineTask task, TWorkerContext context);
 
     // Worker thread. Runs the task by its kind and always ends with
-    // TaskDone, whatever the task code throws.
+    // the TaskDone step, whatever the task code throws.
     void Execute();
     // Worker thread. The check task: every account (AcntIndex -1) or one.
     void CheckAccounts();

@@ -40,12 +40,7 @@ public:
         Note("ask " + std::to_string(position) + " " + letter);
         return TRootForm::AskPassword(position, letter);
     }
-    void ShowNewPopup(int32_t count, uint8_t kinds) override {
-        Note("new " + std::to_string(count) + " kinds " + std::to_string(kinds));
-    }
-    void ShowNotePopup(int32_t number, uint8_t kind) override {
-        Note("note " + std::to_string(number) + " kind " + std::to_string(kind));
-    }
+    void OnTaskEvent(const TTaskEvent& event) override { Note(DescribeTaskEvent(event)); }
 
 private:
     void Note(std::string call) {

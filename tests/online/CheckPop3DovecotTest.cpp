@@ -66,7 +66,7 @@ protected:
         ctx.Checks = DefaultAccountChecks();
         ctx.Host = &host;
         TOnlineTask task;
-        task.Kind = 'C';
+        task.Kind = TTaskKind::Check;
         task.AcntIndex = -1;
         task.Manual = true;
         TTaskRunner(task, ctx).Execute();

@@ -309,7 +309,7 @@ TEST_F(CheckRSSTest, CheckTaskOfAllAccounts) {
     ctx.Accounts.insert(ctx.Accounts.begin(), broken);
     ctx.Checks = DefaultAccountChecks();
     TOnlineTask task;
-    task.Kind = 'C';
+    task.Kind = TTaskKind::Check;
     task.AcntIndex = -1;
     task.Manual = true;
     TTaskRunner runner(task, ctx);

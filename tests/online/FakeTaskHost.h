@@ -1,5 +1,6 @@
 #pragma once
-// A TaskHost that records what the task code asked of the windows.
+// A TaskHost that records what the task code asked of the windows, every
+// event and step by its description.
 
 #include "core/CodePage.h"
 #include "online/TaskHost.h"
@@ -20,18 +21,8 @@ public:
             (letter == 'S' ? account.SMTPPass : account.POPPass) = typedPassword;
         return answerPrompt;
     }
-    void ReportNew(int32_t count, uint8_t kinds) override {
-        Log("new " + std::to_string(count) + " kinds " + std::to_string(kinds));
-    }
-    void ReportNote(int32_t number, uint8_t kind) override {
-        Log("note " + std::to_string(number) + " kind " + std::to_string(kind));
-    }
-    void ReportArrival(int32_t viewerIndex) override {
-        Log("arrival " + std::to_string(viewerIndex));
-    }
-    void PauseCheckTimer() override { Log("pause"); }
-    void ResumeCheckTimer() override { Log("resume"); }
-    void TaskDone() override { Log("done"); }
+    void Post(TTaskEvent event) override { Log(DescribeTaskEvent(event)); }
+    void Step(TQueueStep step) override { Log(DescribeQueueStep(step)); }
 
     std::vector<std::string> Calls() const {
         std::lock_guard lock(mutex_);

@@ -37,7 +37,7 @@ TMailMsg Msg(int32_t acnt, const std::u16string& uid, int32_t number) {
     return m;
 }
 
-TOnlineTask Task(char kind, TMailMsgs msgs, int32_t viewer = -1) {
+TOnlineTask Task(TTaskKind kind, TMailMsgs msgs, int32_t viewer = -1) {
     TOnlineTask t;
     t.Kind = kind;
     t.Msgs = std::move(msgs);
@@ -97,7 +97,7 @@ TEST(GetMessages, FetchWritesTheMessageFileAndTellsTheViewer) {
         ctx.UserDataDir = dir.wide();
         ctx.Connection = MakeConnectionSettings(5, 5);
         ctx.Host = &host;
-        GetMessages(ctx, Task('G', {Msg(6, c.uid, 5)}, 4));
+        GetMessages(ctx, Task(TTaskKind::Get, {Msg(6, c.uid, 5)}, 4));
         EXPECT_EQ(host.Reports(), c.reports) << c.name;
         EXPECT_EQ(std::filesystem::exists(dir / "Incoming" / "5.msg"), c.file) << c.name;
         if (c.retr) {
@@ -118,8 +118,8 @@ TEST(GetMessages, NothingToFetchOrAnotherProtocolTellsNobody) {
     ctx.Accounts[0].Protocol = u"NNTP";
     ctx.Connection = MakeConnectionSettings(5, 5);
     ctx.Host = &host;
-    GetMessages(ctx, Task('G', {}, 1));
-    GetMessages(ctx, Task('G', {Msg(6, u"a", 1)}, 1));
+    GetMessages(ctx, Task(TTaskKind::Get, {}, 1));
+    GetMessages(ctx, Task(TTaskKind::Get, {Msg(6, u"a", 1)}, 1));
     EXPECT_TRUE(host.Calls().empty());
     EXPECT_EQ(server.Sessions(), 0);
 }
@@ -132,7 +132,8 @@ TEST(DeleteMessages, OneConnectionPerAccountAndTheServerDeletesAtQuit) {
     ctx.Accounts = {Pop3(first, 1), Pop3(second, 2)};
     ctx.Connection = MakeConnectionSettings(5, 5);
     ctx.Host = &host;
-    DeleteMessages(ctx, Task('D', {Msg(1, u"c", 1), Msg(2, u"y", 2), Msg(1, u"a", 3)}));
+    DeleteMessages(ctx,
+                   Task(TTaskKind::Delete, {Msg(1, u"c", 1), Msg(2, u"y", 2), Msg(1, u"a", 3)}));
     EXPECT_EQ(first.Sessions(), 1);
     EXPECT_EQ(second.Sessions(), 1);
     EXPECT_EQ(first.Deleted(), (std::set<int32_t>{1, 3}));
@@ -148,7 +149,7 @@ TEST(DeleteMessages, CancelledPromptLeavesThisAndEveryLaterAccountAlone) {
     ctx.Accounts = {Pop3(first, 1, u""), Pop3(second, 2)};
     ctx.Connection = MakeConnectionSettings(5, 5);
     ctx.Host = &host;
-    DeleteMessages(ctx, Task('D', {Msg(1, u"a", 1), Msg(2, u"x", 2)}));
+    DeleteMessages(ctx, Task(TTaskKind::Delete, {Msg(1, u"a", 1), Msg(2, u"x", 2)}));
     EXPECT_EQ(host.Calls(), (std::vector<std::string>{"ask 0 P"}));
     EXPECT_EQ(first.Sessions() + second.Sessions(), 0);
 }
@@ -163,7 +164,7 @@ TEST(DeleteMessages, AnAccountThatCantBeReachedIsNoteFiveAndTheOthersGoOn) {
     }
     ctx.Connection = MakeConnectionSettings(5, 5);
     ctx.Host = &host;
-    DeleteMessages(ctx, Task('D', {Msg(1, u"a", 1), Msg(2, u"x", 2)}));
+    DeleteMessages(ctx, Task(TTaskKind::Delete, {Msg(1, u"a", 1), Msg(2, u"x", 2)}));
     EXPECT_EQ(host.Calls(), (std::vector<std::string>{"note 5 kind 2"}));
     EXPECT_EQ(second.Deleted(), (std::set<int32_t>{1}));
 }

@@ -91,7 +91,7 @@ protected:
         FakeTaskHost host;
         TWorkerContext ctx = Context(account, host, withCa);
         TOnlineTask task;
-        task.Kind = 'C';
+        task.Kind = TTaskKind::Check;
         task.AcntIndex = -1;
         task.Manual = true;
         TTaskRunner(task, ctx).Execute();
@@ -282,7 +282,7 @@ TEST_F(ImapDovecotTest, FetchWritesTheMessageFileAndDeleteExpungesOnlyThoseMessa
     FakeTaskHost host;
     TWorkerContext ctx = Context(Account("fetch", "pw6"), host);
     TOnlineTask get;
-    get.Kind = 'G';
+    get.Kind = TTaskKind::Get;
     get.Msgs = chosen;
     get.ViewerIndex = 3;
     GetMessages(ctx, get);
@@ -295,7 +295,7 @@ TEST_F(ImapDovecotTest, FetchWritesTheMessageFileAndDeleteExpungesOnlyThoseMessa
     }
 
     TOnlineTask del;
-    del.Kind = 'D';
+    del.Kind = TTaskKind::Delete;
     del.Msgs = chosen;
     DeleteMessages(ctx, del);
     EXPECT_EQ(host.Reports(), (std::vector<std::string>{"arrival 3"}));
@@ -320,12 +320,12 @@ TEST_F(ImapDovecotTest, FetchAndDeleteAskForAMissingPasswordWithTheImapLetter) {
     m.Number = 1;
     m.Mailbox = u"INBOX";
     TOnlineTask get;
-    get.Kind = 'G';
+    get.Kind = TTaskKind::Get;
     get.Msgs = {m};
     get.ViewerIndex = 0;
     GetMessages(ctx, get);
     TOnlineTask del;
-    del.Kind = 'D';
+    del.Kind = TTaskKind::Delete;
     del.Msgs = {m};
     DeleteMessages(ctx, del);
     EXPECT_EQ(host.Calls(), (std::vector<std::string>{"ask 0 I", "arrival 0", "ask 0 I"}));

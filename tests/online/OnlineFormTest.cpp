@@ -64,15 +64,7 @@ public:
         }
         return answer;
     }
-    void ShowNewPopup(int32_t count, uint8_t kinds) override {
-        Log("new " + std::to_string(count) + " kinds " + std::to_string(kinds));
-    }
-    void ShowNotePopup(int32_t number, uint8_t kind) override {
-        Log("note " + std::to_string(number) + " kind " + std::to_string(kind));
-    }
-    void MessageFetched(int32_t viewerIndex) override {
-        Log("arrival " + std::to_string(viewerIndex));
-    }
+    void OnTaskEvent(const TTaskEvent& event) override { Log(DescribeTaskEvent(event)); }
     void DisableCheckTimer() override {
         timerEnabled = false;
         Log("timer off");
@@ -326,4 +318,76 @@ TEST_F(OnlineFormTest, PromptFindsTheAccountByNumberAfterTheTableChanged) {
     EXPECT_EQ(moved, u"pw");
     EXPECT_EQ(AccountTable[1].POPPass, u"pw");
     EXPECT_EQ(AccountTable[0].POPPass, u"pw");
+}
+
+TEST_F(OnlineFormTest, EventsPromptsAndTheEndOfATaskReachTheWindowsInTheOrderPosted) {
+    FakeWindows windows;
+    windows.answer = true;
+    windows.typed = u"pw";
+    CheckTime = 5;
+    TOnlineForm form(windows);
+    form.Checks.POP3 = [&](TWorkerContext& ctx, int32_t p) {
+        for (int32_t n = 0; n < 20; ++n)
+            ctx.Host->Post(TNote{100 + n, 2});
+        ctx.Host->AskPasswordFor(p, 'P', ctx.Accounts[p]);
+        ctx.Host->Post(TArrival{p});
+        return 1;
+    };
+    form.AddCheckTask(0, false);
+    form.AddCheckTask(1, false);
+    ASSERT_TRUE(RunToIdle(form));
+    std::vector<std::string> expected;
+    for (int32_t p = 0; p < 2; ++p) {
+        expected.push_back("timer off");
+        for (int32_t n = 0; n < 20; ++n)
+            expected.push_back("note " + std::to_string(100 + n) + " kind 2");
+        expected.push_back("ask " + std::to_string(p) + " P");
+        expected.push_back("arrival " + std::to_string(p));
+        expected.push_back("new 1 kinds 1");
+        // The next task starts only after the popups of this one.
+        expected.push_back("timer on");
+    }
+    EXPECT_EQ(windows.calls, expected);
+}
+
+TEST_F(OnlineFormTest, PostingDoesNotWaitForTheMainThread) {
+    FakeWindows windows;
+    TOnlineForm form(windows);
+    std::atomic<bool> posted{false};
+    form.Checks.POP3 = [&](TWorkerContext& ctx, int32_t) {
+        ctx.Host->Post(TNote{5, 2});
+        ctx.Host->Post(TNewMessages{3, 1});
+        posted = true;
+        return 0;
+    };
+    form.AddCheckTask(0, false);
+    // The main thread handles no event until the worker got past its posts.
+    WaitFor(posted);
+    EXPECT_TRUE(posted);
+    EXPECT_TRUE(windows.calls.empty());
+    ASSERT_TRUE(RunToIdle(form));
+    EXPECT_EQ(windows.calls,
+              (std::vector<std::string>{"timer off", "note 5 kind 2", "new 3 kinds 1"}));
+}
+
+TEST_F(OnlineFormTest, EventsStillQueuedWhenTheQueueIsDestroyedAreDropped) {
+    FakeWindows windows;
+    std::atomic<QThread*> worker{nullptr};
+    {
+        TOnlineForm form(windows);
+        form.Checks.POP3 = [&](TWorkerContext& ctx, int32_t) {
+            ctx.Host->Post(TNote{5, 2});
+            worker = QThread::currentThread();
+            return 0;
+        };
+        form.AddCheckTask(0, false);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!worker && std::chrono::steady_clock::now() < end)
+            QThread::msleep(2);
+        ASSERT_NE(worker.load(), nullptr);
+        // Only the main loop frees the thread object, so it is still there.
+        ASSERT_TRUE(worker.load()->wait(10000));
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(windows.calls.empty());
 }

@@ -59,7 +59,7 @@ TAcnt Smtp(std::uint16_t port, bool auth, std::u16string password = u"secret") {
 
 TOnlineTask SendTask(int32_t position, std::string text = kText) {
     TOnlineTask t;
-    t.Kind = 'S';
+    t.Kind = TTaskKind::Send;
     t.AcntIndex = position;
     t.MsgText = std::move(text);
     return t;

@@ -17,7 +17,7 @@ TAcnt Account(uint8_t type, const std::u16string& protocol, int32_t number) {
 
 TOnlineTask CheckTask(int32_t position, bool manual) {
     TOnlineTask t;
-    t.Kind = 'C';
+    t.Kind = TTaskKind::Check;
     t.AcntIndex = position;
     t.Manual = manual;
     return t;
@@ -114,7 +114,8 @@ TEST(TaskRunner, UnknownKindCompletesAtOnce) {
     TWorkerContext ctx;
     ctx.Host = &host;
     TOnlineTask task;
-    task.Kind = 'X';
+    // Not one of the four kinds, as a damaged task would carry.
+    task.Kind = static_cast<TTaskKind>('X');
     TTaskRunner runner(task, ctx);
     runner.Execute();
     EXPECT_EQ(host.Calls(), (std::vector<std::string>{"done"}));
@@ -123,13 +124,13 @@ TEST(TaskRunner, UnknownKindCompletesAtOnce) {
 TEST(TaskRunner, AnExceptionStillEndsInTaskDoneAndResumesTheTimer) {
     struct Case {
         const char* name;
-        char kind;
+        TTaskKind kind;
         std::vector<std::string> calls;
     } cases[] = {
         {"check: the failing account ends, the next goes on, timer resumed",
-         'C',
+         TTaskKind::Check,
          {"pause", "new 2 kinds 1", "resume", "done"}},
-        {"fetch task throwing", 'G', {"done"}},
+        {"fetch task throwing", TTaskKind::Get, {"done"}},
     };
     for (const auto& c : cases) {
         FakeTaskHost host;

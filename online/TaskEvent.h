@@ -1,0 +1,38 @@
+#pragma once
+// What a task tells the windows without waiting for an answer. Each event is
+// a small struct of the variant; the task code posts it through TaskHost,
+// the queue carries it to the main thread in the order it was posted, and
+// the root handles every kind in one visitor. A new kind of event is a new
+// struct here, the code that posts it and its handler in the root.
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+// The new-message popup: count and the mask of checked kinds (1 mail, 2 feeds).
+struct TNewMessages {
+    int32_t Count = 0;
+    uint8_t Kinds = 0;
+};
+
+// A numbered note popup; kind 0 information, 2 error.
+struct TNote {
+    int32_t Number = 0;
+    uint8_t Kind = 0;
+};
+
+// The viewer at ViewerIndex of OpenViewers has its message file (or none).
+struct TArrival {
+    int32_t ViewerIndex = -1;
+};
+
+using TTaskEvent = std::variant<TNewMessages, TNote, TArrival>;
+
+// The steps of a task that only the queue acts on; they travel in the same
+// ordered channel as the events.
+enum class TQueueStep : uint8_t { PauseCheckTimer, ResumeCheckTimer, TaskDone };
+
+// Any thread. One line naming the event and its fields, for logs and tests.
+std::string DescribeTaskEvent(const TTaskEvent& event);
+// Any thread. "pause", "resume" or "done".
+std::string DescribeQueueStep(TQueueStep step);
