@@ -2,6 +2,10 @@
 // Common face of the two Unicode INI classes. Section and key names match
 // when equal after folding "a".."z" to "A".."Z".
 //
+// Every section name, key and value written has CR, LF, NUL, U+0085, U+2028
+// and U+2029 replaced by a space (IniSafeText): written texts come from
+// strangers too, and must never become lines of the file of their own.
+//
 // Date, time and float values are kept as text in fixed formats, independent
 // of the user's locale, so that a file means the same on every machine:
 //   date       yyyy-mm-dd            (2026-03-09)

@@ -136,11 +136,16 @@ std::u16string_view IniFileImage::TargetRaw(const Edit& e) const {
                            : std::u16string_view();
 }
 
-IniFileImage::Edit IniFileImage::PlanWrite(std::u16string_view section, std::u16string_view key,
+IniFileImage::Edit IniFileImage::PlanWrite(std::u16string_view givenSection,
+                                           std::u16string_view givenKey,
                                            std::u16string_view value) const {
+    // Every write of TIniFileW comes through here: names and value are made
+    // one line each before they are placed.
+    const std::u16string section = IniSafeText(givenSection);
+    const std::u16string key = IniSafeText(givenKey);
     std::u16string line(key);
     line += u'=';
-    line += value;
+    line += IniSafeText(value);
     std::u16string_view parsed = std::u16string_view(text_).substr(0, parseEnd_);
     Edit e;
     if (const Section* s = FindSection(section)) {
@@ -183,7 +188,7 @@ IniFileImage::Edit IniFileImage::PlanWrite(std::u16string_view section, std::u16
         }
     }
     e.Start = e.End = pos;
-    e.Replacement = prefix + u"[" + std::u16string(section) + u"]\r\n" + line + u"\r\n";
+    e.Replacement = prefix + u"[" + section + u"]\r\n" + line + u"\r\n";
     return e;
 }
 

@@ -22,6 +22,14 @@ bool SameName(std::u16string_view a, std::u16string_view b) {
     return true;
 }
 
+std::u16string IniSafeText(std::u16string_view s) {
+    std::u16string r(s);
+    for (char16_t& c : r)
+        if (IsIniUnsafeChar(c))
+            c = u' ';
+    return r;
+}
+
 std::u16string_view TrimIni(std::u16string_view s) {
     std::size_t b = 0, e = s.size();
     while (b < e && IsIniBlank(s[b]))

@@ -50,6 +50,17 @@ inline bool IsIniLineBreak(char16_t c) {
     return c == u'\r' || c == u'\n' || c == u'\u2028';
 }
 
+// Characters a written name or value never holds: the ones that end a line
+// for this reader (CR, LF, U+2028) or for other readers of the same file
+// (NEL U+0085, U+2029), and NUL, which ends the text. A record's texts come
+// from strangers (a subject, a feed title, a mailbox name); kept as they are,
+// they would become lines of their own, new sections and keys included.
+inline bool IsIniUnsafeChar(char16_t c) {
+    return c == 0 || c == u'\r' || c == u'\n' || c == u'\u0085' || c == u'\u2028' || c == u'\u2029';
+}
+// The text with every unsafe character replaced by a space.
+std::u16string IniSafeText(std::u16string_view s);
+
 // Length of the line end starting at pos: CR, then LF, then U+2028, each
 // optional, together one line end. 0 when pos holds no line end.
 std::size_t IniLineEndLength(std::u16string_view text, std::size_t pos);

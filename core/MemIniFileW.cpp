@@ -99,11 +99,15 @@ std::u16string TMemIniFileW::ReadString(const std::u16string& section, const std
     return lines->Strings(k).substr(key.size() + 1);
 }
 
-void TMemIniFileW::WriteString(const std::u16string& section, const std::u16string& key,
+void TMemIniFileW::WriteString(const std::u16string& givenSection, const std::u16string& givenKey,
                                const std::u16string& value) {
+    // Names too: a section or key that can't be one line would be read back
+    // as something else.
+    const std::u16string section = IniSafeText(givenSection);
+    const std::u16string key = IniSafeText(givenKey);
     int s = sections_.IndexOf(section);
     THashedStringListW* lines = s < 0 ? AddSection(section) : sections_.Objects(s);
-    std::u16string line = key + u"=" + value;
+    std::u16string line = key + u"=" + IniSafeText(value);
     int k = lines->IndexOfName(key);
     if (k >= 0)
         lines->Put(k, std::move(line));

@@ -1,6 +1,7 @@
 #include "online/ImapSession.h"
 
 #include "core/CodePage.h"
+#include "core/IniText.h"
 #include "net/ModifiedUtf7.h"
 #include "net/NetError.h"
 #include "online/TaskHost.h"
@@ -57,11 +58,13 @@ std::vector<std::u16string> TImapSession::Mailboxes() {
             if (!box.selectable)
                 continue;
             std::u16string name = MailboxNameText(box.name);
-            // A name with control characters (a literal may carry CR LF)
-            // could not go into the store as one value without rewriting
-            // the lines around it; no real mailbox is named so.
+            // A name with control characters (a literal may carry CR LF,
+            // modified UTF-7 any line separator) could not go into the store
+            // as one value: the record's "Mailbox" would no longer name it,
+            // and fetching or deleting would reach another mailbox. No real
+            // mailbox is named so.
             if (std::any_of(name.begin(), name.end(),
-                            [](char16_t c) { return c < 0x20 || c == 0x7f; }))
+                            [](char16_t c) { return c < 0x20 || c == 0x7f || IsIniUnsafeChar(c); }))
                 continue;
             if (EncodeModifiedUtf7(name) != box.name)
                 wireNames_[name] = box.name;

@@ -91,6 +91,7 @@ TAttachmentPanel::TAttachmentPanel(QWidget* parent) : QWidget(parent) {
     connect(n0000, &QAction::triggered, this, [this]() { n0000Click(); });
     connect(n0001, &QAction::triggered, this, [this]() { n0001Click(); });
     connect(AttachmentList, &QTreeWidget::itemDoubleClicked, this, [this]() { n0000Click(); });
+    connect(AttachPopup, &QMenu::aboutToShow, this, [this]() { AttachPopupPopup(); });
     connect(AttachmentList, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { ShowPopup(pos); });
 
@@ -129,7 +130,6 @@ void TAttachmentPanel::AttachPopupPopup() {
 }
 
 void TAttachmentPanel::ShowPopup(const QPoint& pos) {
-    AttachPopupPopup();
     AttachPopup->popup(AttachmentList->viewport()->mapToGlobal(pos));
 }
 

@@ -64,7 +64,6 @@ QTextTableFormat HeaderTableFormat() {
     format.setRightMargin(7);
     format.setTopMargin(0);
     format.setBottomMargin(0);
-    format.setAlignment(Qt::AlignLeft);
     format.setColumnWidthConstraints(
         {QTextLength(QTextLength::FixedLength, 100), QTextLength(QTextLength::VariableLength, 0)});
     return format;
@@ -85,6 +84,34 @@ void CopyImages(const QTextDocument& from, QTextDocument& to) {
             if (image.isValid())
                 to.addResource(QTextDocument::ImageResource, name, image);
         }
+    }
+}
+
+// Qt's layout scales vertical block margins and list indents from screen
+// pixels to the printer's resolution, but leaves left and right margins and
+// first-line indents in device pixels, where they all but vanish. They are
+// scaled here, from the values the document was built with (kept in the
+// block format, so a second layout does not scale twice).
+constexpr int kScreenLeftMargin = QTextFormat::UserProperty + 0x4F01;
+constexpr int kScreenRightMargin = QTextFormat::UserProperty + 0x4F02;
+constexpr int kScreenTextIndent = QTextFormat::UserProperty + 0x4F03;
+
+void ScaleBlockIndents(QTextDocument& document, qreal factor) {
+    QTextCursor cursor(&document);
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        if (!format.hasProperty(kScreenLeftMargin)) {
+            if (format.leftMargin() == 0 && format.rightMargin() == 0 && format.textIndent() == 0)
+                continue;
+            format.setProperty(kScreenLeftMargin, format.leftMargin());
+            format.setProperty(kScreenRightMargin, format.rightMargin());
+            format.setProperty(kScreenTextIndent, format.textIndent());
+        }
+        format.setLeftMargin(format.doubleProperty(kScreenLeftMargin) * factor);
+        format.setRightMargin(format.doubleProperty(kScreenRightMargin) * factor);
+        format.setTextIndent(format.doubleProperty(kScreenTextIndent) * factor);
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
     }
 }
 
@@ -152,9 +179,10 @@ std::unique_ptr<QTextDocument> BuildPrintDocument(const QTextDocument& body,
             value.setBlockCharFormat(normal);
             value.insertText(row.Value, normal);
         }
+        // The block that closes the table is laid out beside its last cell;
+        // the line needs a block of its own below it.
         cursor = document->rootFrame()->lastCursorPosition();
-        cursor.setBlockFormat(LineFormat());
-        cursor.setBlockCharFormat(normal);
+        cursor.insertBlock(LineFormat(), normal);
         for (int i = 0; i < 3; ++i)
             cursor.insertBlock(QTextBlockFormat(), normal);
         cursor.insertBlock(QTextBlockFormat(), normal);
@@ -189,6 +217,7 @@ void SetUpMessagePrinter(QPrinter& printer) {
 }
 
 int LayOutForPrinter(QTextDocument& document, QPrinter& printer) {
+    ScaleBlockIndents(document, printer.logicalDpiX() / 96.0);
     document.documentLayout()->setPaintDevice(&printer);
     document.setPageSize(PrintArea(printer).size());
     document.markContentsDirty(0, document.characterCount());

@@ -9,6 +9,7 @@
 #include "core/CodePage.h"
 #include "core/LanguageFile.h"
 #include "core/MemIniFileW.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestHelpers.h"
 #include "ui/CaptionLabel.h"
 #include "ui/ConfirmationForm.h"
@@ -19,10 +20,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QtTest>
-#include <csignal>
 #include <cstdlib>
 #include <functional>
-#include <sys/resource.h>
 
 // Stored passwords take the coded form: no test reaches a keyring.
 inline void WithoutSessionBus() {
@@ -108,29 +107,6 @@ public:
 
 private:
     QTimer timer_;
-};
-
-// Files written from here on may grow to `bytes` at most; a write past it
-// fails (EFBIG) as on a full disk. Root is bound by it too.
-class ScopedFileSizeLimit {
-public:
-    explicit ScopedFileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = old_;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~ScopedFileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
-    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
-
-private:
-    rlimit old_{};
-    void (*oldHandler_)(int) = nullptr;
 };
 
 // Opens the shipped language file and creates the dialogs for a test class.

@@ -345,9 +345,10 @@ TEST(IniFileW, ValuesReadBackAsTheFileHoldsThem) {
         std::u16string readKey, expected;
     } cases[] = {
         {"spaces are trimmed", u"k1", u"  x  ", u"k1", u"x"},
-        {"line break splits the value", u"k2", u"a\r\nb=c", u"k2", u"a"},
-        {"the part behind it is a line", u"k3", u"a\nk3b=c", u"K3B", u"c"},
-        {"U+2028 breaks a line too", u"k4", u"a\u2028k4b=d", u"k4b", u"d"},
+        // A written line break would make the rest a line (a key) of its own.
+        {"a line break stays inside its value", u"k2", u"a\r\nb=c", u"k2", u"a  b=c"},
+        {"the part behind it is no line", u"k3", u"a\nk3b=c", u"K3B", u"def"},
+        {"nor behind U+2028", u"k4", u"a\u2028k4b=d", u"k4b", u"def"},
         {"equals signs stay in the value", u"k5", u"=a=b=", u"k5", u"=a=b="},
         {"quotes and semicolons stay", u"k6", u"\"q\" ;c", u"k6", u"\"q\" ;c"},
         {"letters beyond A-Z keep their case", u"\u00e4", u"lower", u"\u00c4", u"def"},

@@ -131,14 +131,15 @@ TEST(MemIniFileW, ReadsAndWritesByNameAsStored) {
     EXPECT_EQ(names, (std::vector<std::u16string>{u"Key=a=b", u"=value", u"bare"}));
     ini.WriteString(u"New", u"k", u"  x  ");
     EXPECT_EQ(ini.ReadString(u"new", u"K", u""), u"  x  ");
+    // A line break in a value would make a line of its own after saving.
     ini.WriteString(u"New", u"crlf", u"a\r\nb=c");
-    EXPECT_EQ(ini.ReadString(u"new", u"crlf", u""), u"a\r\nb=c");
+    EXPECT_EQ(ini.ReadString(u"new", u"crlf", u""), u"a  b=c");
 
     TMemIniFileW again(u"");
     again.LoadFromBytes(ini.SaveToBytes());
     EXPECT_EQ(again.ReadString(u"New", u"k", u""), u"x");
-    EXPECT_EQ(again.ReadString(u"New", u"crlf", u""), u"a");
-    EXPECT_EQ(again.ReadString(u"New", u"b", u""), u"c");
+    EXPECT_EQ(again.ReadString(u"New", u"crlf", u""), u"a  b=c");
+    EXPECT_EQ(again.ReadString(u"New", u"b", u"none"), u"none");
 }
 
 TEST(MemIniFileW, EmptySectionIsAbsentButListedAndWrittenBack) {
