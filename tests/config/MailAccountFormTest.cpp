@@ -1,6 +1,8 @@
 #include "config/MailAccountForm.h"
+#include "config/AccountSectionWrite.h"
 #include "config/SettingsWindowRef.h"
 #include "core/AccountKeys.h"
+#include "core/IniFileW.h"
 #include "core/PasswordCode.h"
 #include "core/SignatureFile.h"
 #include "core/StoredPassword.h"
@@ -443,6 +445,29 @@ private slots:
             QCOMPARE(shown.SSL, typed.SSL);
             QCOMPARE(shown.Quote, typed.Quote);
         });
+    }
+
+    void tlsSeenStaysWhileTheIncomingServerStaysTheSame() {
+        struct Case {
+            const char* server;
+            const char* protocol;
+            const char16_t* after;
+        } cases[] = {{"pop.example.org", "POP3", u"1"},
+                     {"pop.other.example", "POP3", u"<missing>"},
+                     {"pop.example.org", "IMAP", u"<missing>"}};
+        for (const Case& c : cases) {
+            {
+                TIniFileW ini(SettingsFileName());
+                ini.WriteString(u"Acnt3", u"POPServer", u"pop.example.org");
+                ini.WriteString(u"Acnt3", u"Protocol", u"POP3");
+                ini.WriteBool(u"Acnt3", u"TLSSeen", true);
+            }
+            TMailAccountInput in = ValidInput();
+            in.POPServer = QString::fromLatin1(c.server);
+            in.Protocol = QString::fromLatin1(c.protocol);
+            SaveMailAccount(3, in);
+            QCOMPARE(folder->Read(u"Acnt3", u"TLSSeen"), std::u16string(c.after));
+        }
     }
 
     void emptyPasswordAndSignature() {
