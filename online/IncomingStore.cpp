@@ -1,6 +1,7 @@
 #include "online/IncomingStore.h"
 
 #include "core/CodePage.h"
+#include "core/FileUtils.h"
 #include "core/IniFileW.h"
 
 #include <cerrno>
@@ -105,6 +106,13 @@ int32_t AppendRecords(const std::u16string& userDataDir, const std::vector<TMail
     // Only now is the batch whole in the file.
     ini.WriteInteger(u"Main", u"LastID", first + static_cast<int32_t>(records.size()) - 1);
     return first;
+}
+
+int32_t LastRecordNumber(const std::u16string& userDataDir) {
+    const std::u16string headers = HeadersFileName(userDataDir);
+    if (!FileExistsW(headers))
+        return 0;
+    return TIniFileW(headers).ReadInteger(u"Main", u"LastID", 0);
 }
 
 void WriteMessageFile(const std::u16string& userDataDir, int32_t number, const std::string& bytes) {

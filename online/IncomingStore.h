@@ -31,6 +31,10 @@ int32_t AppendRecord(const std::u16string& userDataDir, const TMailMsg& record);
 // as stored. Returns the first record's number (0 for no records).
 int32_t AppendRecords(const std::u16string& userDataDir, const std::vector<TMailMsg>& records);
 
+// Any thread. "Main"/"LastID" of Headers.dat: the number of the last whole
+// record; 0 when there is no store.
+int32_t LastRecordNumber(const std::u16string& userDataDir);
+
 // Worker thread. Creates or replaces the message file of record `number` with
 // the bytes, through a temporary file renamed over it: a reader sees the old
 // file or the whole new one, never a part. Throws "Unable to write to <file>".

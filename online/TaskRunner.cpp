@@ -1,8 +1,10 @@
 #include "online/TaskRunner.h"
 
 #include "core/CodePage.h"
+#include "online/IncomingStore.h"
 #include "online/TaskHost.h"
 
+#include <algorithm>
 #include <exception>
 #include <iostream>
 
@@ -117,11 +119,15 @@ void TTaskRunner::CheckOne(int32_t position) {
     }
     // A failure the check itself does not turn into a note (a store file that
     // can't be written) ends this account's check only; the others go on.
+    // The batches it stored before failing are marked seen already, so they
+    // are announced with the rest.
+    const int32_t storedBefore = LastRecordNumber(context_.UserDataDir);
     try {
         newCount_ += (*check)(context_, position);
         checkedKinds_ |= kind;
     } catch (...) {
         LogFailure(name, std::current_exception());
+        newCount_ += std::max(0, LastRecordNumber(context_.UserDataDir) - storedBefore);
         checkedKinds_ |= kind;
     }
 }

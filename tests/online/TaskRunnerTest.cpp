@@ -1,5 +1,7 @@
 #include "online/TaskRunner.h"
 #include "FakeTaskHost.h"
+#include "online/IncomingStore.h"
+#include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +151,29 @@ TEST(TaskRunner, AnExceptionStillEndsInTaskDoneAndResumesTheTimer) {
         runner.Execute();
         EXPECT_EQ(host.Calls(), c.calls) << c.name;
     }
+}
+
+// The disk fills up after the first batch of a check: its records are marked
+// seen already and must be announced, not lost.
+TEST(TaskRunner, ACheckThatFailsAfterStoringABatchAnnouncesWhatItStored) {
+    TempDir dir;
+    FakeTaskHost host;
+    TWorkerContext ctx;
+    ctx.UserDataDir = dir.wide();
+    ctx.Accounts = {Account(0, u"POP3", 1), Account(0, u"POP3", 2)};
+    ctx.Checks.POP3 = [](TWorkerContext& w, int32_t p) -> int32_t {
+        if (w.Accounts[p].AcntNo == 2)
+            return 1;
+        ForceIncomingDir(w.UserDataDir);
+        TMailMsg record;
+        record.Acnt = 1;
+        AppendRecords(w.UserDataDir, {record, record, record});
+        throw std::runtime_error("Unable to write to /x/Headers.dat");
+    };
+    ctx.Host = &host;
+    TTaskRunner runner(CheckTask(-1, false), ctx);
+    runner.Execute();
+    EXPECT_EQ(host.Reports(), (std::vector<std::string>{"new 4 kinds 1"}));
 }
 
 TEST(TaskRunner, BuildProvidesPop3CheckFetchAndDelete) {
