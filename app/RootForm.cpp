@@ -9,6 +9,8 @@
 #include "core/Overloaded.h"
 #include "online/IncomingStore.h"
 #include "online/OnlineForm.h"
+#include "reading/OpenViewers.h"
+#include "reading/ViewMsgForm.h"
 #include "ui/AboutForm.h"
 #include "ui/AdvertForm.h"
 #include "ui/BigInformationForm.h"
@@ -269,8 +271,10 @@ void TRootForm::ShowNotePopup(int32_t number, uint8_t kind) {
     KeepPopup(TNotifyForm::ShowNotePopup(nullptr, this, number, kind));
 }
 
-void TRootForm::MessageFetched(int32_t) {
-    // No viewer exists in this build, so no viewer waits for a fetch.
+void TRootForm::MessageFetched(int32_t viewerIndex) {
+    // The viewer may have been closed while its message was fetched.
+    if (TViewMsgForm* viewer = ViewerAt(viewerIndex))
+        viewer->MessageFetched();
 }
 
 void TRootForm::DisableCheckTimer() {

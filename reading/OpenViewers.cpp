@@ -10,12 +10,12 @@ int32_t RegisterViewer(TViewMsgForm* viewer) {
 }
 
 void ForgetViewer(int32_t slot) {
-    if (slot >= 0 && static_cast<size_t>(slot) < OpenViewers.size())
-        OpenViewers[static_cast<size_t>(slot)] = nullptr;
+    if (slot >= 0 && static_cast<std::size_t>(slot) < OpenViewers.size())
+        OpenViewers[static_cast<std::size_t>(slot)] = nullptr;
 }
 
 TViewMsgForm* ViewerAt(int32_t slot) {
-    if (slot < 0 || static_cast<size_t>(slot) >= OpenViewers.size())
+    if (slot < 0 || static_cast<std::size_t>(slot) >= OpenViewers.size())
         return nullptr;
-    return OpenViewers[static_cast<size_t>(slot)];
+    return OpenViewers[static_cast<std::size_t>(slot)];
 }

@@ -5,14 +5,20 @@
 #include "core/CodePage.h"
 #include "core/IniFileW.h"
 #include "core/LanguageFile.h"
+#include "online/IncomingStore.h"
 #include "online/OnlineForm.h"
+#include "reading/OpenViewers.h"
+#include "reading/ReadingTasks.h"
+#include "reading/ViewMsgForm.h"
 #include "support/TestHelpers.h"
 #include "ui/ConfirmationForm.h"
 #include "ui/Dialogs.h"
 
 #include "support/QtTestSupport.h"
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
 #include <memory>
@@ -72,6 +78,14 @@ struct Shell {
         DestroyDialogs();
         root.reset();
     }
+};
+
+class NoTasks : public ReadingTasks {
+public:
+    void AddGetTask(const TMailMsgs&, int32_t) override { ++gets; }
+    void AddDeleteTask(const TMailMsgs&) override {}
+    void AddSendTask(int32_t, const std::string&) override {}
+    int gets = 0;
 };
 
 } // namespace
@@ -211,6 +225,31 @@ private slots:
                      {"", false}};
         for (const auto& c : cases)
             QCOMPARE(InstanceGuard::IsBreakRequest(c.line), c.ends);
+    }
+
+    // The worker's report that a fetch is over reaches the viewer of its
+    // slot, and no closed one.
+    void arrivalReachesItsViewer() {
+        ProgramFolder folder(1, 0);
+        Shell shell;
+        NoTasks tasks;
+        QPointer<TViewMsgForm> viewer = new TViewMsgForm(tasks);
+        viewer->SetSlot(RegisterViewer(viewer));
+        TMailMsg entry;
+        entry.Number = 5;
+        entry.Subj = u"waiting";
+        viewer->ShowMail(entry);
+        QCOMPARE(tasks.gets, 1);
+        QVERIFY(viewer->ProgressPanel->isVisible());
+        ForceIncomingDir(UserDataDir);
+        WriteMessageFile(UserDataDir, 5, "Subject: fetched\r\n\r\nthe body\r\n");
+        shell.root->OnTaskEvent(TArrival{viewer->Slot});
+        QVERIFY(viewer->ProgressPanel->isHidden());
+        QCOMPARE(viewer->MsgSubj->text(), QStringLiteral("fetched"));
+        const int32_t slot = viewer->Slot;
+        delete viewer;
+        shell.root->OnTaskEvent(TArrival{slot});
+        shell.root->OnTaskEvent(TArrival{-1});
     }
 
     void secondInstanceAndBreakThroughTheSocket() {

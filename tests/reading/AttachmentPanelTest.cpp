@@ -159,6 +159,22 @@ private slots:
         QCOMPARE(ModeOf(file) & 0111, mode_t(0));
     }
 
+    // The modes are set, not left to the umask: even with none the file is
+    // owner-only and not executable.
+    void openedFileOwnerOnlyWhateverTheUmask() {
+        const mode_t old = ::umask(0);
+        TPanelUnderTest t;
+        t.Fill(env.StoreMessage(1, OneAttachment("notes.txt", "data")));
+        t.Select(0);
+        t.panel.n0000Click();
+        ::umask(old);
+        QCOMPARE(t.opened.size(), 1);
+        const fs::path file = t.opened[0].toStdString();
+        QCOMPARE(ModeOf(file), mode_t(0600));
+        QCOMPARE(ModeOf(file.parent_path()), mode_t(0700));
+        QCOMPARE(ModeOf(TempRoot()), mode_t(0700));
+    }
+
     void openingTwiceGivesTwoFolders() {
         TPanelUnderTest t;
         t.Fill(env.StoreMessage(1, OneAttachment("notes.txt", "data")));

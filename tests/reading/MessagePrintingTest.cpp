@@ -5,8 +5,11 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QTextBlock>
@@ -328,6 +331,62 @@ private slots:
         QCOMPARE(pages.size(), 2);
         QCOMPARE(FirstLine(pages[0]).trimmed(), QStringLiteral("Page 2 of %1").arg(count));
         QCOMPARE(FirstLine(pages[1]).trimmed(), QStringLiteral("Page 3 of %1").arg(count));
+    }
+
+    // The whole road through the print dialog, answered with "print to
+    // file": the PDF's title is the job title.
+    void printMessageThroughTheDialog() {
+        const QString pdf = QString::fromStdString((env.dir.path() / "dialog.pdf").string());
+        bool answered = false;
+        bool toFileChosen = false;
+        QTimer answer;
+        answer.setInterval(100);
+        connect(&answer, &QTimer::timeout, this, [&]() {
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (!dialog || answered)
+                return;
+            answered = true;
+            // Never a real printer: the dialog's "print to file" entry or nothing.
+            auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+            auto* fileName = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+            const int toFile = printers ? printers->count() - 1 : -1;
+            if (toFile < 0 || !fileName) {
+                dialog->reject();
+                return;
+            }
+            printers->setCurrentIndex(toFile);
+            toFileChosen = dialog->printer()->outputFormat() == QPrinter::PdfFormat;
+            if (!toFileChosen) {
+                dialog->reject();
+                return;
+            }
+            fileName->setText(pdf);
+            dialog->accept();
+        });
+        answer.start();
+        QTimer::singleShot(20000, this, []() {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        QTextDocument body;
+        FillBody(body, 20);
+        const QString subject(70, u'q');
+        PrintMessage(nullptr, body, kRows, subject,
+                     env.StoreMessage(10, "Subject: q\r\n\r\nq\r\n"));
+        QVERIFY(answered);
+        if (!toFileChosen)
+            QSKIP("this print dialog offers no printing to a file");
+        QVERIFY(QFile::exists(pdf));
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {pdf});
+        QVERIFY(info.waitForFinished(30000));
+        const QString text = QString::fromUtf8(info.readAllStandardOutput());
+        const QRegularExpression title(QStringLiteral("^Title:\\s+") +
+                                           QRegularExpression::escape(PrintJobTitle(subject)) +
+                                           QStringLiteral("$"),
+                                       QRegularExpression::MultilineOption);
+        QVERIFY2(text.contains(title), qPrintable(text));
+        QCOMPARE(FirstLine(PdfPages(pdf).value(0)).trimmed(), QStringLiteral("Page 1 of 1"));
     }
 
     void printMessageNeedsFileAndDocument() {

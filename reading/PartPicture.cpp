@@ -1,0 +1,38 @@
+#include "reading/PartPicture.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+
+namespace {
+
+const char* ReaderFormat(const std::string& contentType) {
+    if (contentType == "image/bmp")
+        return "bmp";
+    if (contentType == "image/jpeg" || contentType == "image/jpg")
+        return "jpeg";
+    if (contentType == "image/gif")
+        return "gif";
+    if (contentType == "image/png")
+        return "png";
+    if (contentType == "image/x-icon")
+        return "ico";
+    return nullptr;
+}
+
+} // namespace
+
+QImage PartPicture(const TMimePart& part) {
+    const char* format = ReaderFormat(part.ContentType);
+    if (!format || part.Content.empty())
+        return {};
+    QByteArray bytes =
+        QByteArray::fromRawData(part.Content.data(), static_cast<qsizetype>(part.Content.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    // The sender's word for the type is all there is: a PNG sent as
+    // image/gif must not be read as something else.
+    reader.setDecideFormatFromContent(false);
+    return reader.read();
+}

@@ -1,0 +1,109 @@
+#pragma once
+// The message viewer: one stored message or feed item in a window of its
+// own, with its subject, up to five header rows, the body as a document
+// (plain text with its links, HTML with the message's own pictures, attached
+// pictures under it) and the delete button. A mail message whose file is not
+// fetched yet shows the stored header and a progress animation while the
+// worker fetches it. Several viewers may be open at once; each is registered
+// in OpenViewers, deletes itself when closed and leaves its slot then.
+// Main thread only.
+
+#include "message/MimeMessage.h"
+#include "online/MailMsg.h"
+#include "reading/HeaderRows.h"
+#include "ui/SkinnedForm.h"
+
+#include <QUrl>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QLabel;
+class TMessageBrowser;
+class TMessageDocument;
+class TMyButton;
+class TProgressAnimation;
+class ReadingTasks;
+
+class TViewMsgForm : public TSkinnedForm {
+    Q_OBJECT
+public:
+    explicit TViewMsgForm(ReadingTasks& tasks, QWidget* parent = nullptr);
+    ~TViewMsgForm() override;
+
+    // Shows a mail entry; fetches its message when the file is missing.
+    void ShowMail(const TMailMsg& entry);
+    // Shows a feed item (its file is written with its record).
+    void ShowFeedItem(const TMailMsg& entry);
+    // The slot RegisterViewer gave this viewer.
+    void SetSlot(int32_t slot) { Slot = slot; }
+    // The fetch task of this viewer's slot has finished.
+    void MessageFetched();
+    // Builds the whole window from the message file of record `number`;
+    // `loading` is true while the picture loader rebuilds it.
+    void LoadMessage(int32_t number, bool loading);
+    // Stops the picture loader and forgets the addresses it was to load.
+    void StopImageLoading();
+
+    // Told when a fetched message has been shown, with its number.
+    std::function<void(int32_t number)> MarkDownloaded;
+    // Opens a link the user clicked (the desktop's browser); tests replace it.
+    std::function<void(const QUrl&)> OpenLink;
+
+    int32_t Slot = -1;
+    TMailMsg Entry;
+    std::u16string LoadedSubject;
+    std::u16string LoadedFrom;
+    // Web addresses (UTF-8) of pictures the HTML asked for, each once
+    // (compared without regard to case), in the order asked.
+    std::vector<std::string> RemoteImages;
+    bool LoadingImages = false;
+
+    // The controls, named as the window's parts.
+    TMyButton* CloseBtn;
+    TMyButton* SaveMsgBtn;
+    TMyButton* PrintBtn;
+    TMyButton* DelMsgBtn;
+    QWidget* MainPanel;
+    QWidget* HeadnAttachPanel;
+    QLabel* MsgSubj;
+    QLabel* HeadLabels[MaxHeaderRows];
+    QLabel* HeadValues[MaxHeaderRows];
+    QLabel* Decor6;
+    QLabel* Decor7;
+    TMessageBrowser* MessageWindow;
+    QWidget* ProgressPanel;
+    TProgressAnimation* ProgressImage;
+    QWidget* CantLoadPanel;
+    QLabel* CantLoadLabel;
+
+    // Rows shown in the header panel.
+    int VisibleRows() const { return visibleRows_; }
+    // The message the document was built from (empty before LoadMessage).
+    const TMimeMessage* LoadedMessage() const { return message_.get(); }
+
+    void CloseBtnClick();
+    void DelMsgBtnClick();
+    void MessageWindowJump(const QUrl& target);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void ShowPreview();
+    void ShowRows(const std::vector<THeaderRow>& rows);
+    void SetHeaderPanel(int height, int listWidth);
+    void ClearDocument();
+    void SetDocument(TMessageDocument* document);
+    void AddRemoteImage(const QString& source);
+    std::u16string MessageFile(int32_t number) const;
+
+    ReadingTasks& tasks_;
+    std::shared_ptr<TMimeMessage> message_;
+    int visibleRows_ = 0;
+    bool placed_ = false;
+};
