@@ -5,28 +5,157 @@
 //   ostrel_window_preview password <position> <P|I|S>
 //       the password prompt for the account at that position of the table;
 //       prints "ok" or "cancelled".
+//   ostrel_window_preview msglist [picture.png]
+//       the message list over a demo store of its own (two mail accounts and
+//       a feed, in a temporary folder: the user's data is never touched);
+//       prints what opening and deleting would do. With a file name it saves
+//       a picture of the window there, and one of its list scrolled to the
+//       end beside it (name + "-end"), and ends.
 
 #include "config/PasswordForm.h"
 #include "core/Accounts.h"
 #include "core/AppPaths.h"
+#include "core/CodePage.h"
 #include "core/LanguageFile.h"
+#include "online/IncomingStore.h"
+#include "reading/MsgListForm.h"
+#include "reading/ReadingTasks.h"
 #include "ui/Dialogs.h"
 
 #include <QApplication>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+namespace {
+
+// Says what the list would have queued.
+class PrintingTasks : public ReadingTasks {
+public:
+    void AddGetTask(const TMailMsgs& msgs, int32_t) override { Print("fetch", msgs); }
+    void AddDeleteTask(const TMailMsgs& msgs) override { Print("delete", msgs); }
+    void AddSendTask(int32_t position, const std::string&) override {
+        std::printf("send through account %d\n", position);
+    }
+
+private:
+    static void Print(const char* what, const TMailMsgs& msgs) {
+        for (const TMailMsg& m : msgs)
+            std::printf("%s %d: %s\n", what, m.Number, WideToUtf8(m.Subj).c_str());
+        std::fflush(stdout);
+    }
+};
+
+TMailMsg DemoRecord(int32_t acnt, const char* from, const char* subj, const char* date,
+                    const char* size, bool attach = false) {
+    TMailMsg m;
+    m.From = Utf8ToWide(from);
+    m.Subj = Utf8ToWide(subj);
+    m.Date = Utf8ToWide(date);
+    m.Size = Utf8ToWide(size);
+    m.Attach = attach;
+    m.Acnt = acnt;
+    m.UID = m.Subj;
+    return m;
+}
+
+TMailMsg DemoItem(int32_t acnt, const char* from, const char* title, const char* date,
+                  const char* preview) {
+    TMailMsg m = DemoRecord(acnt, from, title, date, "3 KB");
+    m.BodyPreview = Utf8ToWide(preview);
+    m.isRSS = true;
+    return m;
+}
+
+int PreviewMessageList(QApplication& app, const char* picture) {
+    QTemporaryDir demo;
+    UserDataDir = QString(demo.path() + QStringLiteral("/UserData")).toStdU16String();
+    EnsureUserDataDir();
+    TAcnt work;
+    work.AcntName = u"Work";
+    work.Addr = u"anna.berg@work.example";
+    TAcnt home;
+    home.AcntName = u"Home";
+    home.Addr = u"anna@home.example";
+    TAcnt news;
+    news.AcntType = 1;
+    news.AcntName = u"Project news";
+    news.URL = u"http://news.example/feed.xml";
+    const int32_t workNo = AddMailAccount(work);
+    const int32_t homeNo = AddMailAccount(home);
+    const int32_t newsNo = AddRSSAccount(news);
+
+    PrintingTasks tasks;
+    TMsgListForm form(tasks);
+    form.OpenViewer = [](const TMailMsg& m) {
+        std::printf("open %d: %s\n", m.Number, WideToUtf8(m.Subj).c_str());
+        std::fflush(stdout);
+    };
+    ForceIncomingDir(UserDataDir);
+    AppendRecord(UserDataDir, DemoRecord(workNo, "Jonas Weber", "Quarterly figures, draft 2",
+                                         "15.12.2026 08:12:40", "48 KB", true));
+    AppendRecord(UserDataDir, DemoRecord(homeNo, "Grete M\xC3\xBCller",
+                                         "Gr\xC3\xBC\xC3\x9F"
+                                         "e aus Z\xC3\xBCrich",
+                                         "15.12.2026 09:03:11", "6 KB"));
+    AppendRecord(UserDataDir,
+                 DemoRecord(workNo, "Facilities team, building services",
+                            "Re: Heating in the east wing will be switched off on Saturday for "
+                            "the yearly maintenance of the boilers and the pipes",
+                            "15.12.2026 09:41:07", "3 KB"));
+    const int32_t item = AppendRecord(
+        UserDataDir, DemoItem(newsNo, "Release team", "Version 2.4 released", "15.12.2026 07:30:00",
+                              "The new version brings faster checks of large IMAP mailboxes, "
+                              "a quick reply box and many fixes reported by users"));
+    WriteMessageFile(UserDataDir, item, "Subject: Version 2.4 released\r\n\r\n.\r\n\r\n");
+    AppendRecord(UserDataDir, DemoItem(newsNo, "Release team", "Security notice for 2.3",
+                                       "14.12.2026 18:05:00", "Please update."));
+    AppendRecord(UserDataDir, DemoRecord(homeNo, "anna@home.example", "Photos from the weekend",
+                                         "15.12.2026 10:15:52", "2.4 MB", true));
+    form.ShowMessages();
+    form.MarkDownloaded(1);
+    form.MsgsList->selectRow(2);
+    if (picture) {
+        // The window as opened, and its list scrolled to the end ("-end").
+        QString name = QString::fromLocal8Bit(picture);
+        app.processEvents();
+        bool saved = form.grab().save(name);
+        form.MsgsList->scrollToBottom();
+        app.processEvents();
+        name.insert(name.endsWith(QStringLiteral(".png")) ? name.size() - 4 : name.size(),
+                    QStringLiteral("-end"));
+        saved = saved && form.grab().save(name);
+        std::printf("%s\n", saved ? "saved" : "could not save the pictures");
+        return saved ? 0 : 1;
+    }
+    return app.exec();
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const std::string window = argc > 1 ? argv[1] : "";
-    if (window != "password" || argc != 4 || std::string(argv[3]).size() != 1) {
-        std::fprintf(stderr, "usage: %s password <position> <P|I|S>\n", argv[0]);
+    const bool password = window == "password" && argc == 4 && std::string(argv[3]).size() == 1;
+    const bool msglist = window == "msglist" && argc <= 3;
+    if (!password && !msglist) {
+        std::fprintf(stderr,
+                     "usage: %s password <position> <P|I|S>\n       %s msglist [picture.png]\n",
+                     argv[0], argv[0]);
         return 2;
     }
     InitAppPaths();
     ApplyCodePageSetting();
     OpenLanguageFile(DataDir + u"/language.ini");
+    if (msglist) {
+        CreateDialogs();
+        const int rc = PreviewMessageList(app, argc == 3 ? argv[2] : nullptr);
+        DestroyDialogs();
+        CloseLanguageFile();
+        return rc;
+    }
     LoadAccounts();
     CreateDialogs();
     int rc = 0;

@@ -64,6 +64,33 @@ TEST(IncomingStore, AnImapRecordNamesItsMailboxAfterTheOtherKeys) {
     EXPECT_EQ(ini.ReadString(u"1", u"Mailbox", u""), u"Entw\u00fcrfe");
 }
 
+// A subject decoded from "=?utf-8?q?a=0D=0A[2]=0D=0AAcnt=3D9?=" holds line
+// breaks; written as they are, they forged a section and keys of their own.
+// A batch of records goes through the same guard as single writes.
+TEST(IncomingStore, LineBreaksInATextCannotForgeKeysOrRecords) {
+    TempDir dir;
+    ForceIncomingDir(dir.wide());
+    TMailMsg m = Record(u"u\r\nisRSS=1");
+    m.Subj = u"a\r\n[2]\r\nAcnt=9";
+    m.From = u"x\ny\u0085z";
+    m.BodyPreview = u"p\u2028q\u2029r";
+    m.Mailbox = std::u16string(u"in\0box", 6);
+    EXPECT_EQ(AppendRecords(dir.wide(), {m, Record(u"next")}), 1);
+    TMemIniFileW ini(HeadersFileName(dir.wide()));
+    std::vector<std::u16string> sections;
+    ini.ReadSections(sections);
+    EXPECT_EQ(sections, (std::vector<std::u16string>{u"1", u"Main", u"2"}));
+    EXPECT_EQ(ini.ReadString(u"1", u"Subj", u""), u"a  [2]  Acnt=9");
+    EXPECT_EQ(ini.ReadString(u"1", u"From", u""), u"x y z");
+    EXPECT_EQ(ini.ReadString(u"1", u"BodyPreview", u""), u"p q r");
+    EXPECT_EQ(ini.ReadString(u"1", u"UID", u""), u"u  isRSS=1");
+    EXPECT_EQ(ini.ReadString(u"1", u"Mailbox", u""), u"in box");
+    EXPECT_EQ(ini.ReadInteger(u"1", u"Acnt", 0), 4);
+    EXPECT_FALSE(ini.ReadBool(u"1", u"isRSS", true));
+    EXPECT_EQ(ini.ReadString(u"2", u"UID", u""), u"next");
+    EXPECT_EQ(ini.ReadInteger(u"Main", u"LastID", 0), 2);
+}
+
 TEST(IncomingStore, NumbersRunOnAcrossChecksAndRestartAfterClearing) {
     TempDir dir;
     const auto data = dir.wide();
