@@ -37,6 +37,7 @@ TRootForm::TRootForm() {
     QApplication::setApplicationName(QStringLiteral("Ostrel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Ostrel v2.0"));
     FirstActivation = true;
+    SecureUserDataDir();
     ClearTempFolder();
     DefAcntIndex = 0;
     DefAcnt = 0;

@@ -29,7 +29,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -42,6 +44,14 @@ void PreferXcbOnWayland() {
         setenv("QT_QPA_PLATFORM", "xcb", 1);
 }
 
+// A start that can't go on: told on stderr and in a message box, then the
+// program ends with a failure status.
+int Refuse(const QString& text) {
+    std::fprintf(stderr, "ostrel: %s\n", text.toLocal8Bit().constData());
+    QMessageBox::critical(nullptr, QStringLiteral("Ostrel"), text);
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -50,6 +60,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
+    const QString socketProblem = InstanceGuard::FolderProblem();
+    if (!socketProblem.isEmpty())
+        return Refuse(socketProblem);
     if (InstanceGuard::OtherInstanceRunning()) {
         QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("Warning"),
                              QStringLiteral("Program already running!"));
@@ -59,6 +72,9 @@ int main(int argc, char** argv) {
     guard.Listen();
 
     InitAppPaths();
+    const std::string settingsProblem = SettingsFileProblem();
+    if (!settingsProblem.empty())
+        return Refuse(QString::fromStdString(settingsProblem));
     ApplyCodePageSetting();
     OpenLanguageFile(DataDir + u"/language.ini");
 
@@ -73,7 +89,17 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    auto root = std::make_unique<TRootForm>();
+    // The start reads and writes settings.ini and the user's folders; what
+    // still fails there (a folder that can't be written, a full disk) is
+    // told, and the program ends without leaving anything half made.
+    std::unique_ptr<TRootForm> root;
+    try {
+        root = std::make_unique<TRootForm>();
+    } catch (const std::exception& e) {
+        CloseLanguageFile();
+        return Refuse(
+            QStringLiteral("Ostrel can't start: %1").arg(QString::fromLocal8Bit(e.what())));
+    }
     auto settings = std::make_unique<TSettingsForm>(&root->CheckMailTimer);
     auto addAccount = std::make_unique<TAddAccountForm>();
     AddAccountForm = addAccount.get();

@@ -4,7 +4,10 @@
 #include "core/MemIniFileW.h"
 #include "core/StoredPassword.h"
 
+#include "core/CodePage.h"
+
 #include <exception>
+#include <iostream>
 
 TAcnts AccountTable;
 bool NotifyOn = true;
@@ -60,8 +63,18 @@ std::u16string MenuCaption(const TAcnt& a) {
 void WriteDefAcnt() {
     EnsureUserDataDir(); // when it fails, UpdateFile reports it
     TMemIniFileW ini(SettingsFileName());
+    if (!ini.LoadedWhole())
+        return; // LoadAccounts says why
     ini.WriteInteger(u"Main", u"DefAcnt", DefAcnt);
     ini.UpdateFile();
+}
+
+// A file the parser could not read to its end (a NUL byte ends the text) is
+// left as it is: written back, it would lose every account after that point.
+void SayNotWrittenBack(const std::u16string& fileName) {
+    std::cerr << "ostrel: " << WideToUtf8(fileName)
+              << " holds a NUL byte; what follows it is ignored, and the file is not written "
+                 "back, so that nothing of it is lost\n";
 }
 
 } // namespace
@@ -118,8 +131,12 @@ void LoadAccounts() {
     if (menu)
         menu->SetAccountMenuState(count > 1, count >= 1);
 
-    EnsureUserDataDir(); // when it fails, UpdateFile reports it
-    ini.UpdateFile();
+    if (ini.LoadedWhole()) {
+        EnsureUserDataDir(); // when it fails, UpdateFile reports it
+        ini.UpdateFile();
+    } else {
+        SayNotWrittenBack(ini.FileName());
+    }
     if (defAcntFailure)
         std::rethrow_exception(defAcntFailure);
 }

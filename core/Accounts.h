@@ -31,7 +31,9 @@ void LoadMainSettings();
 // without their section, or that are no account number, are dropped). A
 // missing file is no error: the table is empty and the write-back creates the
 // file, and UserDataDir with it. A failed write-back throws after the table
-// and the menu have been rebuilt.
+// and the menu have been rebuilt. A file with a NUL byte is read up to it and
+// not written back at all (said on stderr), so the accounts after the NUL
+// stay in the file.
 void LoadAccounts();
 
 // Store a new account from the record and reload; return its number. A mail

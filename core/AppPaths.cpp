@@ -4,7 +4,11 @@
 #include "core/FileUtils.h"
 #include "core/MemIniFileW.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 std::u16string AppDir;
@@ -69,6 +73,45 @@ void InitAppPaths() {
 
 bool EnsureUserDataDir() {
     return !UserDataDir.empty() && ForcePrivateDirectoriesW(UserDataDir);
+}
+
+void SecureUserDataDir() {
+    if (!EnsureUserDataDir())
+        return;
+    for (const std::u16string& dir :
+         {UserDataDir, Join(UserDataDir, u"Incoming"), Join(UserDataDir, u"Temp")}) {
+        const std::string path = WideToUtf8(dir);
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+            (st.st_mode & 077) != 0)
+            (void)::chmod(path.c_str(), st.st_mode & 0700);
+    }
+}
+
+std::string SettingsFileProblem() {
+    const std::string path = WideToUtf8(SettingsFileName());
+    // Without waiting: a FIFO must not hold the start.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return {};
+        const int err = errno;
+        if (err == EISDIR)
+            return "Ostrel can't start: its settings file " + path +
+                   " is a folder, not a file. Move it out of the way and start Ostrel again.";
+        return "Ostrel can't start: its settings file " + path + " can't be read (" +
+               std::strerror(err) +
+               "). Give yourself read and write access to it, or move it out of the way, and "
+               "start Ostrel again.";
+    }
+    struct stat st;
+    const bool ok = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    if (ok && S_ISREG(st.st_mode))
+        return {};
+    const char* what = ok && S_ISDIR(st.st_mode) ? "a folder" : "something other than a file";
+    return "Ostrel can't start: its settings file " + path + " is " + what +
+           ". Move it out of the way and start Ostrel again.";
 }
 
 std::u16string SettingsFileName() {

@@ -27,8 +27,20 @@ void InitAppPathsFor(const std::u16string& appDir);
 // when it exists afterwards. Called before anything is written there.
 bool EnsureUserDataDir();
 
+// Called once at start, on the main thread: creates UserDataDir when it is
+// missing and makes it, and its Incoming and Temp folders where they exist,
+// owner-only (0700), however an older run or the user left them. Folders of
+// another owner are left alone.
+void SecureUserDataDir();
+
 // UserDataDir + "/settings.ini".
 std::u16string SettingsFileName();
+
+// Why settings.ini can't be used at start, as a sentence naming the file
+// (UTF-8); empty when it is a regular file that can be opened for reading,
+// or missing. A folder, a FIFO or a file that can't be opened in its place
+// would otherwise end the start in an uncaught error or a hang.
+std::string SettingsFileProblem();
 
 // Sets the 8-bit code page: the one the user's locale implies, unless
 // "CodePage" in "Main" of settings.ini names another one iconv knows.

@@ -59,6 +59,10 @@ Written WriteInPlace(IniImageCache::Entry& e, const IniFileImage::Edit& edit,
         close(fd);
         return Written::Stale;
     }
+    // Data files are the user's alone (settings.ini holds passwords): one
+    // left readable by others, by an older run or by hand, is closed first.
+    if ((st.st_mode & 077) != 0)
+        (void)!fchmod(fd, st.st_mode & 0700);
     off_t offset = static_cast<off_t>(2 + 2 * edit.Start);
     std::string bytes = Utf16Le(edit.Replacement);
     if (!PwriteAll(fd, bytes, offset)) {
@@ -102,7 +106,7 @@ Written Commit(IniImageCache::Entry& e, const IniFileImage::Edit& edit,
     std::u16string text = e.Image.Text();
     text.replace(edit.Start, edit.End - edit.Start, edit.Replacement);
     try {
-        ReplaceFileContents(e.Path, EncodeIniUtf16Le(text));
+        ReplaceFileContents(e.Path, EncodeIniUtf16Le(text), TFileAccess::OwnerOnly);
     } catch (const std::system_error&) {
         throw EIniFileWException(fileName);
     }
@@ -138,7 +142,7 @@ std::u16string Cut(std::u16string_view s) {
 } // namespace
 
 void EnsureUnicodeFile(const std::u16string& fileName) {
-    int fd = open(PathOf(fileName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = open(PathOf(fileName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
     (void)!write(fd, "\xFF\xFE", 2);

@@ -18,6 +18,9 @@
 // that fails is undone (the file is cut back to its old size, or the old
 // bytes are put back) before EIniFileWException is raised.
 //
+// Files are written owner-only: a new file is created 0600, and a file
+// open to group or others loses those bits at its next write.
+//
 // The parsed file is kept in a process-wide cache (IniImageCache.h), so reads
 // and writes cost one stat() while nobody else changes the file.
 
@@ -67,6 +70,6 @@ public:
     static constexpr std::size_t MaxValueLength = 2047;
 };
 
-// Creates the file with the two bytes FF FE when it does not exist. A
+// Creates the file (0600) with the two bytes FF FE when it does not exist. A
 // failure is ignored: the write that follows reports it.
 void EnsureUnicodeFile(const std::u16string& fileName);

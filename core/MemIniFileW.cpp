@@ -21,14 +21,20 @@ void TMemIniFileW::LoadFromFile() {
     if (FileName().empty())
         return;
     const std::string path = WideToUtf8(FileName());
-    struct stat st;
-    // Only a regular file is read: a folder, device or FIFO in its place
-    // gives an empty object rather than a hang or an endless read.
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return;
+    // Opened without waiting, then read only when it is a regular file: a
+    // folder, device or FIFO in its place gives an empty object rather than
+    // a hang or an endless read.
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return;
         throw std::system_error(errno, std::generic_category(), path);
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return;
+    }
     std::string bytes;
     char buf[65536];
     for (;;) {
@@ -50,6 +56,7 @@ void TMemIniFileW::LoadFromFile() {
 
 void TMemIniFileW::Clear() {
     sections_.Clear();
+    loadedWhole_ = true;
 }
 
 THashedStringListW* TMemIniFileW::AddSection(const std::u16string& name) {
@@ -64,6 +71,7 @@ void TMemIniFileW::LoadFromBytes(std::string_view bytes) {
     Clear();
     IniDecodedText decoded = DecodeIniBytes(bytes);
     std::u16string_view text = decoded.Text;
+    loadedWhole_ = IniTextEnd(text) == text.size();
     THashedStringListW* current = nullptr;
     ForEachIniLine(text, 0, IniTextEnd(text), [&](const IniLineSpan& span) {
         std::u16string_view line = TrimIni(IniLineText(text, span));
@@ -174,7 +182,11 @@ std::string TMemIniFileW::SaveToBytes() const {
 
 void TMemIniFileW::UpdateFile() {
     const std::string path = WideToUtf8(FileName());
-    ReplaceFileContents(path, SaveToBytes());
+    if (!loadedWhole_)
+        throw std::system_error(std::make_error_code(std::errc::illegal_byte_sequence),
+                                path +
+                                    " holds a NUL byte; writing it back would lose what follows");
+    ReplaceFileContents(path, SaveToBytes(), TFileAccess::OwnerOnly);
     IniImageCache::Instance().Forget(path);
 }
 

@@ -13,8 +13,9 @@
 
 class TMemIniFileW : public TCustomIniFileW {
 public:
-    // A missing file (or an empty name, or a folder) gives an empty object.
-    // An existing file that can't be read throws std::system_error.
+    // A missing file (or an empty name, or anything but a regular file, which
+    // is never waited on) gives an empty object. An existing file that can't
+    // be read throws std::system_error.
     explicit TMemIniFileW(std::u16string fileName);
     ~TMemIniFileW() override;
 
@@ -28,10 +29,17 @@ public:
                            std::vector<std::u16string>& target) override;
     void EraseSection(const std::u16string& section) override;
     void DeleteKey(const std::u16string& section, const std::u16string& key) override;
-    // Writes the whole file (FF FE, UTF-16LE, CR LF) through a temporary file
-    // renamed over the old one. Throws std::system_error when that fails; the
-    // old file and the object are then unchanged.
+    // Writes the whole file (FF FE, UTF-16LE, CR LF, owner-only) through a
+    // temporary file renamed over the old one. Throws std::system_error when
+    // that fails; the old file and the object are then unchanged. A file that
+    // was not read whole (see LoadedWhole) is never written back: the part
+    // the parser did not reach would be lost; that throws as well
+    // (EILSEQ), before anything is written.
     void UpdateFile() override;
+
+    // False when the parser stopped before the end of what it was given (a
+    // NUL byte ends the text): the object then holds only part of the file.
+    bool LoadedWhole() const { return loadedWhole_; }
 
     // Drops everything held and parses the bytes as if they were the file.
     void LoadFromBytes(std::string_view bytes);
@@ -52,4 +60,5 @@ private:
     void LoadFromFile();
 
     THashedStringListW sections_;
+    bool loadedWhole_ = true;
 };

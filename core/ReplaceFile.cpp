@@ -55,7 +55,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 } // namespace
 
-void ReplaceFileContents(const std::string& givenPath, std::string_view bytes) {
+void ReplaceFileContents(const std::string& givenPath, std::string_view bytes, TFileAccess access) {
     const std::string path = FollowLinks(givenPath);
     std::string::size_type slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
@@ -63,9 +63,15 @@ void ReplaceFileContents(const std::string& givenPath, std::string_view bytes) {
 
     struct stat old;
     bool hadOld = stat(path.c_str(), &old) == 0;
-    mode_t mode = hadOld ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
+    mode_t mode = 0;
+    if (access == TFileAccess::OwnerOnly)
+        mode = hadOld ? (old.st_mode & 0700) : 0600;
+    else
+        mode = hadOld ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
 
     std::string tmp = dir + "/." + base + ".tmp-XXXXXX";
+    // mkostemp creates the file 0600: no byte is ever readable by others
+    // before the final mode is set.
     int fd = mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0)
         Fail(errno, givenPath);

@@ -50,7 +50,7 @@ void WriteSignatureLines(int32_t acntNo, const std::vector<std::u16string>& line
         text += line + u"\r\n";
     EnsureUserDataDir(); // when it fails, the write below reports it
     try {
-        ReplaceFileContents(WideToUtf8(fileName), EncodeIniUtf16Le(text));
+        ReplaceFileContents(WideToUtf8(fileName), EncodeIniUtf16Le(text), TFileAccess::OwnerOnly);
     } catch (const std::system_error&) {
         throw EIniFileWException(fileName);
     }

@@ -24,7 +24,32 @@ struct Transfer {
     const std::atomic<bool>* cancelled = nullptr;
     bool wasCancelled = false;
     const std::string* caFile = nullptr;
+    const std::function<bool(const std::string&)>* isPrivate = nullptr;
+    bool connected = false;
+    bool startedOutside = false;
+    bool refused = false;
+    std::string refusedAddress;
 };
+
+// Called once a connection stands, before each request goes out on it: the
+// first one tells where the transfer began, every later one (a redirection)
+// is refused when it leads from outside into the user's network.
+int OnConnected(void* user, char* primaryIp, char*, int, int) {
+    auto& t = *static_cast<Transfer*>(user);
+    const std::string ip = primaryIp ? primaryIp : "";
+    const bool inside = !*t.isPrivate || (*t.isPrivate)(ip);
+    if (!t.connected) {
+        t.connected = true;
+        t.startedOutside = !inside;
+        return CURL_PREREQFUNC_OK;
+    }
+    if (t.startedOutside && inside) {
+        t.refused = true;
+        t.refusedAddress = ip;
+        return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
+}
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto& t = *static_cast<Transfer*>(user);
@@ -116,6 +141,7 @@ THttpResult THttpClient::Get(const std::string& url) {
     t.maxBody = options_.maxBodyBytes;
     t.cancelled = &cancelled_;
     t.caFile = &options_.caFile;
+    t.isPrivate = &options_.isPrivateAddress;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
     if (!handle) {
@@ -154,6 +180,8 @@ THttpResult THttpClient::Get(const std::string& url) {
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, OnConnected);
+    curl_easy_setopt(c, CURLOPT_PREREQDATA, &t);
 
     const CURLcode code = curl_easy_perform(c);
 
@@ -169,6 +197,10 @@ THttpResult THttpClient::Get(const std::string& url) {
         result.error = THttpErrorKind::TooLarge;
         result.errorMessage =
             "reply body larger than " + std::to_string(options_.maxBodyBytes) + " bytes";
+    } else if (t.refused) {
+        result.error = THttpErrorKind::RefusedRedirect;
+        result.errorMessage = "redirection from an address on the Internet to " + t.refusedAddress +
+                              " in the local network refused (" + result.finalUrl + ")";
     } else if (t.wasCancelled) {
         result.error = THttpErrorKind::Cancelled;
         result.errorMessage = "cancelled";

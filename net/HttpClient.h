@@ -3,11 +3,15 @@
 // limit, time limits for connecting and for a reply that goes quiet, TLS
 // verified against the system store plus an optional extra CA file, a cap on
 // the body, and cancellation from another thread. Only http and https are
-// spoken, so a redirection can never lead to file:// or another scheme.
+// spoken, so a redirection can never lead to file:// or another scheme, and
+// a redirection from the Internet can't lead into the user's own network.
+
+#include "net/NetworkAddress.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 enum class THttpErrorKind {
@@ -21,6 +25,9 @@ enum class THttpErrorKind {
     // Handshake failed or the peer's certificate was not trusted.
     Tls,
     TooManyRedirects,
+    // A transfer that began at an address outside the user's network was
+    // redirected to one inside it (loopback, private, link-local).
+    RefusedRedirect,
     // The final reply's status was not 2xx.
     Status,
     // The body grew past the cap.
@@ -42,6 +49,14 @@ struct THttpOptions {
     std::string userAgent = "Mozilla/4.0 (compatible; MSIE 5.00; Windows 98)";
     long maxRedirects = 15;
     std::size_t maxBodyBytes = 20 * 1024 * 1024;
+    // Which connected addresses lie inside the user's network. The address
+    // actually connected to is judged, not the name in a Location header, so
+    // a name that resolves inside is caught too. A transfer whose first
+    // connection went outside fails with RefusedRedirect as soon as a
+    // redirection connects inside, before a request is sent there; one that
+    // starts inside (an intranet feed) may be redirected anywhere. Tests put
+    // in their own notion of outside, to have one on loopback.
+    std::function<bool(const std::string& ip)> isPrivateAddress = IsPrivateNetworkAddress;
 };
 
 struct THttpResult {

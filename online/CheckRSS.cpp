@@ -12,6 +12,7 @@
 #include "online/UidFile.h"
 
 #include <filesystem>
+#include <iostream>
 #include <unordered_set>
 
 namespace {
@@ -96,6 +97,9 @@ int32_t CheckRSS(TWorkerContext& context, int32_t position) {
     THttpClient client(FeedHttpOptions(context.Connection));
     const THttpResult reply = client.Get(FeedAddress(account.URL));
     if (!reply.Ok()) {
+        // The note can't say why; the log can.
+        std::cerr << "ostrel: feed " << WideToUtf8(account.AcntName) << ": " << reply.errorMessage
+                  << '\n';
         host.Post(TNote{kNoteDownload, kError});
         return 0;
     }

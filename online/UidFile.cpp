@@ -1,21 +1,55 @@
 #include "online/UidFile.h"
 
 #include "core/CodePage.h"
+#include "core/ReplaceFile.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
 
+[[noreturn]] void FailRead(const std::string& path, const char* why) {
+    throw std::runtime_error("Unable to read " + path + ": " + why);
+}
+
+// The file's bytes; a missing file has none. Opened without waiting and
+// read only when it is a regular file: a FIFO in its place would hold the
+// worker for ever, a device would never end.
 std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return {};
+        FailRead(path, std::strerror(errno));
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        FailRead(path, "not a regular file");
+    }
+    std::string bytes;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            FailRead(path, std::strerror(err));
+        }
+        if (n == 0)
+            break;
+        bytes.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
 }
 
 std::u16string Utf16Units(std::string_view bytes, bool bigEndian) {
@@ -136,21 +170,23 @@ void TUidFile::Open(const std::u16string& fileName) {
         std::string text = "\xFF\xFE";
         for (const auto& line : LinesOfBytes(bytes))
             text += Utf16LeBytes(line + u"\r\n");
-        std::string tmp = path_ + ".tmp";
-        {
-            std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-            out.write(text.data(), static_cast<std::streamsize>(text.size()));
-            out.flush();
-            if (!out)
-                Fail();
-        }
-        if (std::rename(tmp.c_str(), path_.c_str()) != 0)
+        try {
+            ReplaceFileContents(path_, text, TFileAccess::OwnerOnly);
+        } catch (const std::system_error&) {
             Fail();
+        }
         bytes = text;
     }
-    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Not waiting and not following a FIFO or a device put in the file's
+    // place since it was read: only a regular file is appended to.
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd_ < 0)
         Fail();
+    struct stat st;
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        Close();
+        Fail();
+    }
     if (empty) {
         if (::ftruncate(fd_, 0) != 0)
             Fail();

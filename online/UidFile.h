@@ -13,7 +13,9 @@ std::u16string UidFileName(const std::u16string& userDataDir, int32_t acntNo);
 // UTF-16BE; no mark: the 8-bit code page). In a UTF-16LE file only lines
 // ended by a line feed count: a last line without its CR LF is the trace of
 // an append that was cut off and is not taken as seen, so the message it
-// belonged to is reported again rather than lost. A missing file reads empty.
+// belonged to is reported again rather than lost. A missing file reads empty;
+// one that can't be read, or is no regular file (a FIFO, a folder), throws
+// std::runtime_error "Unable to read <file>: <why>" without waiting on it.
 // Worker thread.
 std::vector<std::u16string> ReadUidFile(const std::u16string& fileName);
 // The same rules over the file's bytes.
@@ -23,7 +25,9 @@ std::vector<std::u16string> ParseUidFileBytes(const std::string& bytes);
 // missing file with the mark, cuts an interrupted last line back to the end
 // of the last complete one (so the file says exactly what ReadUidFile took as
 // seen), and rewrites a file in another encoding as UTF-16LE through a
-// temporary file. Failures throw std::runtime_error "Unable to write to <file>".
+// temporary file (owner-only). Only a regular file is opened, without
+// waiting. Failures throw std::runtime_error "Unable to write to <file>" (or
+// ReadUidFile's error when the file can't be read).
 class TUidFile {
 public:
     TUidFile() = default;

@@ -196,7 +196,7 @@ TEST(MemIniFileW, MissingFileOrFolderStartsEmptyAndChangesStayInMemory) {
     EXPECT_EQ(ReadFileBytes(path), Le(u"[S]\r\nk=old\r\n"));
 }
 
-TEST(MemIniFileW, UpdateFileKeepsPermissionsAndFollowsLinks) {
+TEST(MemIniFileW, UpdateFileLeavesTheFileOwnerOnlyAndFollowsLinks) {
     TempDir dir;
     auto target = dir / "real.ini";
     auto link = dir / "link.ini";
@@ -210,7 +210,9 @@ TEST(MemIniFileW, UpdateFileKeepsPermissionsAndFollowsLinks) {
     EXPECT_EQ(ReadFileBytes(target), Le(u"[S]\r\nk=2\r\n\r\n"));
     struct stat st;
     ASSERT_EQ(stat(target.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    // The owner's bits stay; group and others lose theirs (a settings file
+    // holds passwords).
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
     // Only the two files: no temporary file is left behind.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                             std::filesystem::directory_iterator()),

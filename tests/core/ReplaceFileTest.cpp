@@ -57,6 +57,37 @@ TEST(ReplaceFile, NewContentKeepsTheOldModeOrFollowsTheUmask) {
     }
 }
 
+TEST(ReplaceFile, OwnerOnlyDropsGroupAndOtherBitsOfASharedSecretFile) {
+    struct Case {
+        const char* name;
+        bool exists;
+        mode_t before;
+        mode_t after;
+    } cases[] = {
+        {"settings.ini left 0644 by an older run", true, 0644, 0600},
+        {"open to everybody", true, 0666, 0600},
+        {"read-only stays read-only", true, 0444, 0400},
+        {"private stays private", true, 0600, 0600},
+        {"new file, however lax the umask", false, 0, 0600},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        auto path = dir / "settings.ini";
+        if (c.exists) {
+            WriteFileBytes(path, "old");
+            ASSERT_EQ(chmod(path.c_str(), c.before), 0);
+        }
+        {
+            ScopedUmask mask(0);
+            ReplaceFileContents(path.string(), "POPPass=secret", TFileAccess::OwnerOnly);
+        }
+        EXPECT_EQ(ReadFileBytes(path), "POPPass=secret") << c.name;
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.after) << c.name;
+    }
+}
+
 TEST(ReplaceFile, FailuresLeaveTheOldFileAndNoTemporaryFile) {
     TempDir dir;
     auto path = dir / "settings.ini";

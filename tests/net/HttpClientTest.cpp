@@ -125,6 +125,113 @@ TEST_F(HttpClientTest, FailuresBeforeAnyReply) {
     }
 }
 
+TEST(NetworkAddress, WhatLiesInsideTheUsersNetwork) {
+    struct Case {
+        const char* ip;
+        bool inside;
+    } cases[] = {
+        {"127.0.0.1", true},
+        {"127.255.255.254", true},
+        {"10.1.2.3", true},
+        {"172.16.0.1", true},
+        {"172.31.255.255", true},
+        {"172.15.255.255", false},
+        {"172.32.0.0", false},
+        {"192.168.1.1", true},
+        {"192.169.0.1", false},
+        {"100.64.0.1", true},
+        {"100.127.255.255", true},
+        {"100.63.255.255", false},
+        {"100.128.0.0", false},
+        {"169.254.169.254", true},
+        {"169.253.0.1", false},
+        {"0.0.0.0", true},
+        {"8.8.8.8", false},
+        {"93.184.216.34", false},
+        {"::1", true},
+        {"::", true},
+        {"fc00::1", true},
+        {"fd12:3456::1", true},
+        {"fe80::1", true},
+        {"febf::1", true},
+        {"fec0::1", false},
+        {"2001:db8::1", false},
+        {"2606:4700::1111", false},
+        {"::ffff:127.0.0.1", true},
+        {"::ffff:10.0.0.1", true},
+        {"::ffff:8.8.8.8", false},
+        {"", true},
+        {"localhost", true},
+        {"not an address", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsPrivateNetworkAddress(c.ip), c.inside) << c.ip;
+}
+
+// Loopback stands in for the Internet here: the server on 127.0.0.2 counts
+// as outside, every other address by the program's own rule.
+class RedirectIntoTheNetworkTest : public ::testing::Test {
+protected:
+    static THttpOptions OutsideIs127002() {
+        THttpOptions o = Quick();
+        o.isPrivateAddress = [](const std::string& ip) {
+            return ip != "127.0.0.2" && IsPrivateNetworkAddress(ip);
+        };
+        return o;
+    }
+    static std::string Goto(const FeedHttpServer& from, const std::string& target) {
+        return from.Url("/goto?to=" + target);
+    }
+
+    ScopedEnv noProxy_{"no_proxy", "*"};
+    ScopedEnv noProxyUpper_{"NO_PROXY", "*"};
+    FeedHttpServer outside_{FeedsDir(), "", "", "127.0.0.2"};
+    FeedHttpServer inside_{FeedsDir()};
+    FeedHttpServer insideV6_{FeedsDir(), "", "", "::1"};
+};
+
+TEST_F(RedirectIntoTheNetworkTest, FromOutsideIntoTheNetworkIsRefused) {
+    struct Case {
+        const char* name;
+        std::string target;
+        std::string refused; // empty: followed
+    } cases[] = {
+        {"to a loopback IPv4 address", inside_.Url("/feeds/rss2.xml"), "127.0.0.1"},
+        {"to the IPv6 loopback", insideV6_.Url("/feeds/rss2.xml"), "::1"},
+        // The address connected to counts, not the name: localhost leads
+        // to 127.0.0.1 (or ::1, where nothing listens on that port).
+        {"through a name that leads inside",
+         "http://localhost:" + std::to_string(inside_.Port()) + "/feeds/rss2.xml", "127.0.0.1"},
+        {"staying outside", outside_.Url("/feeds/rss2.xml"), ""},
+    };
+    THttpClient client(OutsideIs127002());
+    for (const auto& c : cases) {
+        const THttpResult r = client.Get(Goto(outside_, c.target));
+        if (c.refused.empty()) {
+            EXPECT_TRUE(r.Ok()) << c.name << ": " << r.errorMessage;
+            continue;
+        }
+        EXPECT_EQ(r.error, THttpErrorKind::RefusedRedirect) << c.name << ": " << r.errorMessage;
+        EXPECT_NE(r.errorMessage.find(c.refused), std::string::npos) << r.errorMessage;
+        EXPECT_NE(r.errorMessage.find("refused"), std::string::npos) << r.errorMessage;
+        EXPECT_TRUE(r.body.empty()) << c.name;
+    }
+}
+
+TEST_F(RedirectIntoTheNetworkTest, AFeedInsideTheNetworkMayBeRedirectedAnywhere) {
+    // The program's own rule: 127.0.0.1 is inside, as an intranet feed's
+    // server is.
+    THttpClient client(Quick());
+    for (const std::string& target :
+         {outside_.Url("/feeds/rss2.xml"), insideV6_.Url("/feeds/rss2.xml")}) {
+        const THttpResult r = client.Get(Goto(inside_, target));
+        EXPECT_TRUE(r.Ok()) << target << ": " << r.errorMessage;
+        EXPECT_EQ(r.finalUrl, target);
+    }
+    const THttpResult chain = client.Get(inside_.Url("/redirect/2/rss2.xml"));
+    EXPECT_TRUE(chain.Ok()) << chain.errorMessage;
+}
+
 class HttpsClientTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -12,14 +12,19 @@ closes (the test that started it ended) or --lifetime seconds have passed.
   /slow/<seconds>        waits (at most 30 s), then sends a small feed
   /endless               a body without end (bounded at 512 MB and 60 s)
   /agent                 the request's User-Agent as text/plain
+  /goto?to=<address>     redirects (302) to that address
+
+--host binds another loopback address (127.0.0.2, ::1) instead of 127.0.0.1.
 """
 import argparse
 import http.server
 import os
+import socket
 import ssl
 import sys
 import threading
 import time
+import urllib.parse
 
 FEED = (b'<?xml version="1.0"?><rss version="2.0"><channel><title>Slow</title>'
         b'<item><title>late</title></item></channel></rss>')
@@ -87,6 +92,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             except OSError:
                 pass
             return
+        if parts == ["goto"]:
+            query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query)
+            return self.redirect(query.get("to", ["/"])[0])
         if parts == ["agent"]:
             return self.reply(200, self.headers.get("User-Agent", "").encode())
         return self.reply(404, b"not found")
@@ -98,9 +106,13 @@ def main():
     ap.add_argument("--cert")
     ap.add_argument("--key")
     ap.add_argument("--lifetime", type=float, default=600)
+    ap.add_argument("--host", default="127.0.0.1")
     args = ap.parse_args()
 
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    class Server(http.server.ThreadingHTTPServer):
+        address_family = socket.AF_INET6 if ":" in args.host else socket.AF_INET
+
+    server = Server((args.host, 0), Handler)
     server.daemon_threads = True
     server.root = args.root
     if args.cert:

@@ -36,14 +36,14 @@ std::string ReadPortLine(int fd) {
 } // namespace
 
 FeedHttpServer::FeedHttpServer(const std::filesystem::path& root, const std::string& certFile,
-                               const std::string& keyFile)
-    : tls_(!certFile.empty()) {
+                               const std::string& keyFile, const std::string& host)
+    : tls_(!certFile.empty()), host_(host) {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
     const std::string script = SourcePath("tests/servers/feed_http_server.py").string();
-    std::vector<std::string> args{"/usr/bin/python3", script,       "--root",
-                                  root.string(),      "--lifetime", "600"};
+    std::vector<std::string> args{"/usr/bin/python3", script, "--root", root.string(),
+                                  "--lifetime",       "600",  "--host", host};
     if (tls_) {
         args.insert(args.end(), {"--cert", certFile, "--key", keyFile});
     }
@@ -101,7 +101,8 @@ FeedHttpServer::~FeedHttpServer() {
 }
 
 std::string FeedHttpServer::Url(const std::string& path) const {
-    return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) + path;
+    const std::string host = host_.find(':') == std::string::npos ? host_ : "[" + host_ + "]";
+    return std::string(tls_ ? "https" : "http") + "://" + host + ":" + std::to_string(port_) + path;
 }
 
 std::string FeedHttpServer::LocalhostUrl(const std::string& path) const {
