@@ -3,11 +3,13 @@
 #include "core/AppPaths.h"
 #include "core/FileUtils.h"
 #include "online/IncomingStore.h"
+#include "reading/AttachmentPanel.h"
 #include "reading/DocumentBuilder.h"
 #include "reading/LinkTarget.h"
 #include "reading/MessageBody.h"
 #include "reading/MessageBrowser.h"
 #include "reading/MessageDocument.h"
+#include "reading/MessageSaving.h"
 #include "reading/OpenViewers.h"
 #include "reading/PartPicture.h"
 #include "reading/ProgressAnimation.h"
@@ -31,8 +33,6 @@ constexpr QSize ClientSize(599, 523);
 constexpr QRect MainPanelRect(13, 78, 573, 410);
 constexpr int TopStripHeight = 7;
 constexpr int BottomStripHeight = 9;
-// The width the attachment list takes from the header rows when shown.
-constexpr int AttachmentListWidth = 202;
 
 // The header panel paints its own background at whatever height it has.
 class THeaderPanel : public QWidget {
@@ -99,6 +99,8 @@ TViewMsgForm::TViewMsgForm(ReadingTasks& tasks, QWidget* parent)
     DelMsgBtn = MakeButton(this, QStringLiteral("DelMsgBtn"), QRect(523, 28, 46, 47),
                            tool(ViewerPictures::Tool::Delete));
     DelMsgBtn->OnClick = [this](TMyButton*, int, int) { DelMsgBtnClick(); };
+    SaveMsgBtn->OnClick = [this](TMyButton*, int, int) { SaveMsgBtnClick(); };
+    PrintBtn->OnClick = [this](TMyButton*, int, int) { PrintBtnClick(); };
 
     MainPanel = new QWidget(this);
     MainPanel->setObjectName(QStringLiteral("MainPanel"));
@@ -120,6 +122,11 @@ TViewMsgForm::TViewMsgForm(ReadingTasks& tasks, QWidget* parent)
         HeadLabels[i]->hide();
         HeadValues[i]->hide();
     }
+    AttachmentPanel = new TAttachmentPanel(HeadnAttachPanel);
+    AttachmentPanel->setObjectName(QStringLiteral("AttachmentPanel"));
+    AttachmentPanel->move(358, 14);
+    AttachmentPanel->CloseRequested = [this] { close(); };
+    AttachmentPanel->hide();
     Decor6 = MakeLabel(MainPanel, QStringLiteral("Decor6"), QRect(), false);
     Decor7 = MakeLabel(MainPanel, QStringLiteral("Decor7"), QRect(), false);
     Decor6->setScaledContents(true);
@@ -222,6 +229,8 @@ void TViewMsgForm::SetDocument(TMessageDocument* document) {
 
 void TViewMsgForm::ShowPreview() {
     ClearDocument();
+    AttachmentPanel->ClearRows();
+    AttachmentPanel->hide();
     ShowRows(PreviewRows(Entry));
     MsgSubj->setText(Text(Entry.Subj));
     SetHeaderPanel(PreviewPanelHeight(visibleRows_), 0);
@@ -280,8 +289,10 @@ void TViewMsgForm::LoadMessage(int32_t number, bool loading) {
         CantLoadPanel->show();
         return;
     }
+    AttachmentPanel->hide();
     if (!loading)
         StopImageLoading();
+    AttachmentPanel->ClearRows();
 
     message_ = std::make_shared<TMimeMessage>();
     message_->LoadFromFile(file);
@@ -311,9 +322,10 @@ void TViewMsgForm::LoadMessage(int32_t number, bool loading) {
     SetTitle(Text(header.Subject));
     ShowRows(MessageRows(header));
 
-    const bool attachments = false;
+    const bool attachments = !Entry.isRSS && AttachmentPanel->Fill(*message_, number, file) > 0;
+    AttachmentPanel->setVisible(attachments);
     SetHeaderPanel(HeaderPanelHeight(visibleRows_, attachments),
-                   attachments ? AttachmentListWidth : 0);
+                   attachments ? TAttachmentPanel::PanelWidth : 0);
 
     SetDocument(document);
     MessageWindow->verticalScrollBar()->setValue(0);
@@ -328,6 +340,22 @@ void TViewMsgForm::DelMsgBtnClick() {
         return;
     if (Ask(6, 2, this))
         tasks_.AddDeleteTask(TMailMsgs{Entry});
+}
+
+void TViewMsgForm::SaveMsgBtnClick() {
+    SaveMessageAs(this, MessageFile(Entry.Number), MsgSubj->text());
+}
+
+std::vector<TPrintHeaderRow> TViewMsgForm::PrintRows() const {
+    std::vector<TPrintHeaderRow> rows;
+    for (int i = 0; i < visibleRows_; ++i)
+        rows.push_back({HeadLabels[i]->text(), HeadValues[i]->text()});
+    return rows;
+}
+
+void TViewMsgForm::PrintBtnClick() {
+    PrintMessage(this, *MessageWindow->document(), PrintRows(), MsgSubj->text(),
+                 MessageFile(Entry.Number));
 }
 
 void TViewMsgForm::MessageWindowJump(const QUrl& target) {

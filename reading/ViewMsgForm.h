@@ -11,6 +11,7 @@
 #include "message/MimeMessage.h"
 #include "online/MailMsg.h"
 #include "reading/HeaderRows.h"
+#include "reading/MessagePrinting.h"
 #include "ui/SkinnedForm.h"
 
 #include <QUrl>
@@ -21,6 +22,7 @@
 #include <vector>
 
 class QLabel;
+class TAttachmentPanel;
 class TMessageBrowser;
 class TMessageDocument;
 class TMyButton;
@@ -71,6 +73,7 @@ public:
     QLabel* MsgSubj;
     QLabel* HeadLabels[MaxHeaderRows];
     QLabel* HeadValues[MaxHeaderRows];
+    TAttachmentPanel* AttachmentPanel;
     QLabel* Decor6;
     QLabel* Decor7;
     TMessageBrowser* MessageWindow;
@@ -84,8 +87,13 @@ public:
     // The message the document was built from (empty before LoadMessage).
     const TMimeMessage* LoadedMessage() const { return message_.get(); }
 
+    // The header rows as shown, for the printed header block.
+    std::vector<TPrintHeaderRow> PrintRows() const;
+
     void CloseBtnClick();
     void DelMsgBtnClick();
+    void SaveMsgBtnClick();
+    void PrintBtnClick();
     void MessageWindowJump(const QUrl& target);
 
 protected:

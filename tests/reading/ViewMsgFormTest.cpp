@@ -2,6 +2,7 @@
 // fetched, the loaded message, the header panel, links, delete, Escape and
 // several viewers at once.
 #include "reading/ViewMsgForm.h"
+#include "reading/AttachmentPanel.h"
 #include "reading/MessageBrowser.h"
 #include "reading/OpenViewers.h"
 #include "reading/ProgressAnimation.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTextBlock>
+#include <QTreeWidget>
 #include <QtTest>
 
 namespace {
@@ -288,6 +290,52 @@ private slots:
         QVERIFY(second->MessageWindow->toPlainText().startsWith(QStringLiteral("Hello Bob,")));
         QVERIFY(second->isVisible());
         delete second;
+    }
+
+    void attachmentsWidenThePanelTo115() {
+        ReadingFolder folder;
+        folder.WriteFixture(1, "viewer-html-cid.eml");
+        RecordingTasks tasks;
+        QPointer<TViewMsgForm> form = OpenViewer(tasks);
+        form->ShowMail(MailEntry(1));
+        QVERIFY(form->AttachmentPanel->isVisible());
+        QCOMPARE(form->AttachmentPanel->RowCount(), 1);
+        QCOMPARE(form->AttachmentPanel->geometry(), QRect(358, 14, 202, 91));
+        QCOMPARE(form->HeadnAttachPanel->height(), 115);
+        QCOMPARE(form->MsgSubj->width(), 573 - 202 - 12);
+        QCOMPARE(form->HeadValues[0]->width(), 573 - 202 - 102);
+        // The rows a print of it puts into its header block.
+        const std::vector<TPrintHeaderRow> rows = form->PrintRows();
+        QCOMPARE(rows.size(), std::size_t(4));
+        QCOMPARE(rows[0].Label, QStringLiteral("From:"));
+        QCOMPARE(rows[0].Value, QStringLiteral("Anna Berg <anna@example.org>"));
+
+        // The preview of another fetch empties and hides the list.
+        form->ShowMail(MailEntry(9));
+        QVERIFY(form->AttachmentPanel->isHidden());
+        QCOMPARE(form->AttachmentPanel->RowCount(), 0);
+        delete form;
+    }
+
+    void feedItemsShowNoAttachmentList() {
+        ReadingFolder folder;
+        folder.WriteFixture(1, "viewer-html-cid.eml");
+        RecordingTasks tasks;
+        QPointer<TViewMsgForm> form = OpenViewer(tasks);
+        form->ShowFeedItem(MailEntry(1, true));
+        QVERIFY(form->AttachmentPanel->isHidden());
+        QCOMPARE(form->HeadnAttachPanel->height(), 35 + 16 * 4);
+        delete form;
+    }
+
+    void escapeInTheAttachmentListCloses() {
+        ReadingFolder folder;
+        folder.WriteFixture(1, "viewer-html-cid.eml");
+        RecordingTasks tasks;
+        QPointer<TViewMsgForm> form = OpenViewer(tasks);
+        form->ShowMail(MailEntry(1));
+        QTest::keyClick(form->AttachmentPanel->AttachmentList, Qt::Key_Escape);
+        QTRY_VERIFY(form.isNull());
     }
 
     void forgetViewerOnDestruction() {
