@@ -9,8 +9,10 @@
 #include "core/Overloaded.h"
 #include "online/IncomingStore.h"
 #include "online/OnlineForm.h"
+#include "reading/MsgListForm.h"
 #include "reading/OpenViewers.h"
 #include "reading/ViewMsgForm.h"
+#include "reading/ViewerOpening.h"
 #include "ui/AboutForm.h"
 #include "ui/AdvertForm.h"
 #include "ui/BigInformationForm.h"
@@ -78,7 +80,11 @@ TRootForm::TRootForm() {
     connect(&BlinkTimer, &QTimer::timeout, this, &TRootForm::BlinkTimerTimer);
 
     ReadCaptions();
-    ClearIncoming(UserDataDir);
+    // Records a killed or crashed run stored but never listed are already
+    // marked seen: they stay and are announced instead of being lost.
+    unlisted_ = FindUnlistedRecords(UserDataDir);
+    if (unlisted_.Count == 0)
+        ClearIncoming(UserDataDir);
     SetAccountMenuHook(this);
     LoadAccounts();
 }
@@ -112,6 +118,10 @@ void TRootForm::SetPasswordForm(TPasswordForm* form) {
     passwordForm_ = form;
 }
 
+void TRootForm::SetMessageList(TMsgListForm* list) {
+    msgList_ = list;
+}
+
 void TRootForm::Start() {
     CoolTrayIcon->show();
     QTimer::singleShot(0, this, &TRootForm::FormActivate);
@@ -131,6 +141,9 @@ void TRootForm::FormActivate() {
     } else {
         CheckMailTimer.stop();
     }
+    if (unlisted_.Count > 0 && NotifyOn)
+        ShowNewPopup(unlisted_.Count, unlisted_.Kinds);
+    unlisted_ = {};
 }
 
 void TRootForm::SetTrayIcon(int which) {
@@ -163,8 +176,8 @@ void TRootForm::CoolTrayIconClick() {
 }
 
 void TRootForm::ShowMessages() {
-    // The message list is not part of this build yet; the new messages stay
-    // recorded in the incoming store until the program ends.
+    if (msgList_)
+        msgList_->ShowMessages();
 }
 
 void TRootForm::CheckMailTimerTimer() {
@@ -218,6 +231,9 @@ void TRootForm::Close() {
           static_cast<QWidget*>(ConfirmationForm), static_cast<QWidget*>(passwordForm_.data())})
         if (w && w->isVisible())
             w->hide();
+    CloseAllViewers();
+    if (msgList_ && msgList_->isVisible())
+        msgList_->close();
     if (about_ && about_->isVisible())
         about_->close();
     if (CloseConfigWindows)

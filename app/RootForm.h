@@ -5,6 +5,7 @@
 
 #include "core/AccountMenuHook.h"
 #include "online/OnlineWindows.h"
+#include "online/UnlistedRecords.h"
 #include "ui/NotifyForm.h"
 
 #include <QIcon>
@@ -22,6 +23,7 @@ class TAboutForm;
 class TAdvertForm;
 class TFeedbackForm;
 class TPasswordForm;
+class TMsgListForm;
 
 class TRootForm : public QObject, public OnlineWindows, public NotifyHost, public AccountMenuHook {
     Q_OBJECT
@@ -37,6 +39,8 @@ public:
 
     // The password prompt, created after the queue in the start order.
     void SetPasswordForm(TPasswordForm* form);
+    // The message list, which the blinking icon and the popups open.
+    void SetMessageList(TMsgListForm* list);
 
     // Shows the tray icon and, once the event loop runs, handles the first
     // activation.
@@ -120,6 +124,10 @@ private:
     TAdvertForm* advert_ = nullptr;
     TFeedbackForm* feedback_ = nullptr;
     QPointer<TPasswordForm> passwordForm_;
+    QPointer<TMsgListForm> msgList_;
+    // What an earlier run stored and never listed, announced at the first
+    // activation.
+    TUnlistedRecords unlisted_;
     bool closing_ = false;
     // The popups still open: the root owns them and frees them at exit.
     QList<QPointer<TNotifyForm>> popups_;

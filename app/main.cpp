@@ -14,6 +14,9 @@
 #include "core/FileUtils.h"
 #include "core/LanguageFile.h"
 #include "online/OnlineForm.h"
+#include "reading/MsgListForm.h"
+#include "reading/ReadingTasks.h"
+#include "reading/ViewerOpening.h"
 #include "ui/AboutForm.h"
 #include "ui/AdvertForm.h"
 #include "ui/Dialogs.h"
@@ -108,12 +111,18 @@ int main(int argc, char** argv) {
     };
     settings->EditRSSAccount = [e = rssEditor.get()](const TAcnt& a) { return e->EditAccount(a); };
     auto online = std::make_unique<TOnlineForm>(*root);
+    QueueReadingTasks readingTasks(*online);
+    auto msgList = std::make_unique<TMsgListForm>(readingTasks);
+    msgList->OpenViewer = [&readingTasks, list = msgList.get()](const TMailMsg& entry) {
+        OpenMessageViewer(entry, readingTasks, list);
+    };
     auto password = std::make_unique<TPasswordForm>();
     auto about = std::make_unique<TAboutForm>();
     auto advert = std::make_unique<TAdvertForm>();
     auto feedback = std::make_unique<TFeedbackForm>();
     root->SetWindows(online.get(), about.get(), advert.get(), feedback.get());
     root->SetPasswordForm(password.get());
+    root->SetMessageList(msgList.get());
     QObject::connect(&guard, &InstanceGuard::BreakRequested, root.get(), &TRootForm::Break);
     root->ShowSettings = [w = settings.get()]() {
         if (w->isVisible()) {
@@ -158,10 +167,12 @@ int main(int argc, char** argv) {
         std::_Exit(rc);
     }
 
+    DestroyAllViewers();
     feedback.reset();
     advert.reset();
     about.reset();
     password.reset();
+    msgList.reset();
     online.reset();
     rssEditor.reset();
     mailEditor.reset();

@@ -4,6 +4,7 @@
 #include "core/AppPaths.h"
 #include "core/CodePage.h"
 #include "online/IncomingStore.h"
+#include "online/UnlistedRecords.h"
 #include "reading/ListPictures.h"
 #include "reading/MsgListDelegate.h"
 #include "reading/MsgListModel.h"
@@ -84,7 +85,10 @@ TMsgListForm::TMsgListForm(ReadingTasks& tasks, QWidget* parent)
     // What the program does once at start for this window.
     SetTitle(LangText("MsgList", "Title"));
     ClearMessages();
-    ClearIncoming(UserDataDir);
+    // Records an earlier run stored and never listed stay for the root to
+    // announce: their identifiers are marked seen already.
+    if (FindUnlistedRecords(UserDataDir).Count == 0)
+        ClearIncoming(UserDataDir);
 }
 
 QLabel* TMsgListForm::MakeDecor(const char* name, QRect geometry) {
@@ -108,6 +112,10 @@ TMyButton* TMsgListForm::MakeButton(const char* name, QRect geometry, const QLis
 
 void TMsgListForm::ShowMessages() {
     rows_.ReadStore(HeadersFileName(UserDataDir), DefAcntIndex);
+    int32_t highest = 0;
+    for (const TMailMsg& entry : rows_.Messages())
+        highest = std::max(highest, entry.Number);
+    MarkListedUpTo(UserDataDir, highest);
     model_->Rebuild([this] { rows_.BuildRows(AccountTable); });
     show();
     raise();
@@ -176,7 +184,10 @@ void TMsgListForm::showEvent(QShowEvent* e) {
 
 void TMsgListForm::FormClose() {
     ClearMessages();
-    ClearIncoming(UserDataDir);
+    // Records an earlier run stored and never listed stay for the root to
+    // announce: their identifiers are marked seen already.
+    if (FindUnlistedRecords(UserDataDir).Count == 0)
+        ClearIncoming(UserDataDir);
 }
 
 void TMsgListForm::closeEvent(QCloseEvent* e) {

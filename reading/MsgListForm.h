@@ -24,8 +24,8 @@ class TMyButton;
 class TMsgListForm : public TSkinnedForm {
     Q_OBJECT
 public:
-    // Empties the incoming store: nothing found before the program's windows
-    // exist belongs to this run's list.
+    // Empties the incoming store, unless it holds records an earlier run
+    // stored and never listed (the root announces those).
     explicit TMsgListForm(ReadingTasks& tasks, QWidget* parent = nullptr);
 
     // Reads the records of Headers.dat not listed yet, rebuilds the rows,

@@ -4,6 +4,7 @@
 #include "reading/MsgListForm.h"
 #include "MsgListTestSupport.h"
 #include "core/LanguageFile.h"
+#include "online/UnlistedRecords.h"
 #include "reading/MsgListDelegate.h"
 #include "ui/CaptionLabel.h"
 #include "ui/ConfirmationForm.h"
@@ -172,10 +173,12 @@ private slots:
         QCOMPARE(list->columnWidth(0), 500 - 23);
     }
 
-    // Whatever the store held before the window existed belongs to no list.
+    // Whatever the store held before the window existed, once listed,
+    // belongs to no list.
     void creationEmptiesTheStore() {
         form.reset();
         FillStore();
+        MarkListedUpTo(UserDataDir, 1000);
         std::filesystem::create_directories(store->Incoming() / "kept");
         form = std::make_unique<TMsgListForm>(tasks);
         QVERIFY(!std::filesystem::exists(store->Headers()));
@@ -183,6 +186,18 @@ private slots:
         QVERIFY(std::filesystem::exists(store->Incoming() / "kept"));
         form->ShowMessages();
         QCOMPARE(form->MsgsList->model()->rowCount(), 0);
+    }
+
+    // Records a killed run stored and never listed are marked seen already:
+    // they stay for the root to announce.
+    void creationKeepsRecordsNoListShowed() {
+        form.reset();
+        FillStore();
+        form = std::make_unique<TMsgListForm>(tasks);
+        QVERIFY(std::filesystem::exists(store->Headers()));
+        form->ShowMessages();
+        QVERIFY(form->MsgsList->model()->rowCount() > 0);
+        QCOMPARE(FindUnlistedRecords(UserDataDir).Count, 0);
     }
 
     void rowsAsShown() {

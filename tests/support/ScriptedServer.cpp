@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -19,6 +20,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kLineWait = std::chrono::seconds(10);
 constexpr auto kStallWait = std::chrono::seconds(30);
+
+// The server answers clients that may have hung up already: a client that
+// refuses the certificate closes while the handshake's last flight is on its
+// way. That write must fail, not end the test program with SIGPIPE (seen on a
+// loaded machine, where the client's close wins the race).
+[[maybe_unused]] const bool kSigPipeIgnored = [] {
+    std::signal(SIGPIPE, SIG_IGN);
+    return true;
+}();
 
 // One accepted connection, plain or TLS, blocking I/O bounded by poll.
 class TServerConn {
