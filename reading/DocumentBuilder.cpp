@@ -5,6 +5,7 @@
 
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFragment>
 #include <QTextImageFormat>
 #include <QTextLength>
 
@@ -16,18 +17,39 @@ QFont Tahoma(int points) {
     return f;
 }
 
-// Fixed-pitch text of HTML (Courier New 10 pt) and its links (blue,
-// underlined); everything else takes the document's default font.
-const char* const HtmlStyleSheet =
-    "pre, tt, code, kbd, samp { font-family: 'Courier New'; font-size: 10pt; }"
-    "a[href] { color: #0000ff; text-decoration: underline; }";
+bool IsFixedPitch(const QTextCharFormat& f) {
+    if (f.fontFixedPitch())
+        return true;
+    const QStringList families = f.fontFamilies().toStringList();
+    return !families.isEmpty() &&
+           (families.first().startsWith(u"courier", Qt::CaseInsensitive) ||
+            families.first().compare(u"monospace", Qt::CaseInsensitive) == 0);
+}
+
+// Fixed-pitch text of HTML (pre, tt, code, ...) in Courier New 10 pt. Done
+// on the imported text rather than by a default style sheet, which doubles
+// the time of the import of a large body.
+void UseFixedPitchFont(QTextDocument& document, int from) {
+    QTextCharFormat courier;
+    courier.setFontFamilies({QStringLiteral("Courier New")});
+    courier.setFontPointSize(10);
+    QTextCursor cursor(&document);
+    for (QTextBlock block = document.findBlock(from); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid() || !IsFixedPitch(fragment.charFormat()))
+                continue;
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.mergeCharFormat(courier);
+        }
+}
 
 } // namespace
 
 TDocumentBuilder::TDocumentBuilder(QTextDocument& document)
     : document_(document), cursor_(&document) {
     document_.setDefaultFont(Tahoma(12));
-    document_.setDefaultStyleSheet(QString::fromLatin1(HtmlStyleSheet));
     cursor_.movePosition(QTextCursor::End);
 }
 
@@ -76,6 +98,7 @@ void TDocumentBuilder::AddPlainText(const std::u16string& text) {
 
 void TDocumentBuilder::AddHtml(const std::u16string& html) {
     const QString capped = QString::fromStdU16String(CapTableNesting(html));
+    const int from = empty_ ? 0 : document_.characterCount() - 1;
     if (empty_) {
         // The document's own import: the fragment route costs a second copy.
         document_.setHtml(capped);
@@ -86,6 +109,8 @@ void TDocumentBuilder::AddHtml(const std::u16string& html) {
         cursor_.insertHtml(capped);
     }
     empty_ = false;
+    UseFixedPitchFont(document_, from);
+    cursor_.movePosition(QTextCursor::End);
 }
 
 void TDocumentBuilder::AddPicture(const QImage& picture, const QString& name) {

@@ -9,6 +9,10 @@ TMessageBrowser::TMessageBrowser(QWidget* parent) : QTextBrowser(parent) {
     setOpenExternalLinks(false);
     setSearchPaths({});
     setFrameShape(QFrame::NoFrame);
+    // A scroll bar that comes and goes changes the width of the text, and
+    // each change lays out the whole document again: a long message would
+    // be laid out twice on every opening.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setUndoRedoEnabled(false);
     QPalette pal = palette();
     pal.setColor(QPalette::Base, Qt::white);

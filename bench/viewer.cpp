@@ -1,0 +1,206 @@
+// Opening a large stored message in the viewer (LoadMessage: the MIME parse,
+// the header rows, the body's charset, the document with its pictures and
+// the attachment list) against the floor any viewer pays for the same
+// message: GMime's parse through TMimeMessage::LoadFromFile and
+// QTextDocument::setHtml of the same HTML body. Also both with the layout
+// of the document at the viewer's width, which is what the user waits for.
+#include "core/AppPaths.h"
+#include "core/CodePage.h"
+#include "message/MimeMessage.h"
+#include "online/IncomingStore.h"
+#include "reading/MessageBrowser.h"
+#include "reading/ReadingTasks.h"
+#include "reading/ViewMsgForm.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+class NoTasks : public ReadingTasks {
+public:
+    void AddGetTask(const TMailMsgs&, int32_t) override {}
+    void AddDeleteTask(const TMailMsgs&) override {}
+    void AddSendTask(int32_t, const std::string&) override {}
+};
+
+std::string Base64Lines(const std::string& data) {
+    static const char table[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve(data.size() * 4 / 3 + data.size() / 38 + 8);
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < data.size(); i += 3) {
+        const std::uint32_t b0 = static_cast<unsigned char>(data[i]);
+        const std::uint32_t b1 = i + 1 < data.size() ? static_cast<unsigned char>(data[i + 1]) : 0;
+        const std::uint32_t b2 = i + 2 < data.size() ? static_cast<unsigned char>(data[i + 2]) : 0;
+        const std::uint32_t v = b0 << 16 | b1 << 8 | b2;
+        out += table[v >> 18 & 63];
+        out += table[v >> 12 & 63];
+        out += i + 1 < data.size() ? table[v >> 6 & 63] : '=';
+        out += i + 2 < data.size() ? table[v & 63] : '=';
+        if ((column += 4) == 76) {
+            out += "\r\n";
+            column = 0;
+        }
+    }
+    return out + "\r\n";
+}
+
+// A newsletter-like HTML body of about 2 MB.
+const std::string& HtmlBody() {
+    static const std::string body = [] {
+        std::string h = "<html><body><table width=\"100%\"><tr><td>";
+        for (int i = 0; h.size() < 2 * 1024 * 1024; ++i)
+            h += "<p>Paragraph " + std::to_string(i) +
+                 " of the newsletter, with <b>bold</b> words, <i>italic</i> ones and "
+                 "<a href=\"http://example.com/" +
+                 std::to_string(i) + "\">a link</a>.</p>\r\n";
+        return h + "</td></tr></table></body></html>\r\n";
+    }();
+    return body;
+}
+
+// About 10 MB: the HTML body and five attachments of 1.5 MB each.
+std::string LargeMessage() {
+    std::string m = "From: Anna <a@example.org>\r\nTo: b@example.org\r\nSubject: large\r\n"
+                    "Date: Tue, 15 Jan 2008 10:30:00 +0000\r\nMIME-Version: 1.0\r\n"
+                    "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+                    "--b\r\nContent-Type: text/html; charset=utf-8\r\n\r\n" +
+                    HtmlBody();
+    std::uint32_t seed = 12345;
+    for (int a = 0; a < 5; ++a) {
+        std::string data(1536 * 1024, '\0');
+        for (char& c : data) {
+            seed = seed * 1664525u + 1013904223u;
+            c = static_cast<char>(seed >> 24);
+        }
+        m += "--b\r\nContent-Type: application/octet-stream; name=\"file" + std::to_string(a) +
+             ".bin\"\r\nContent-Transfer-Encoding: base64\r\n"
+             "Content-Disposition: attachment; filename=\"file" +
+             std::to_string(a) + ".bin\"\r\n\r\n" + Base64Lines(data);
+    }
+    return m + "--b--\r\n";
+}
+
+std::u16string MessageFile() {
+    return MessageFileName(UserDataDir, 1);
+}
+
+void LayOut(QTextDocument& document) {
+    document.setTextWidth(573);
+    benchmark::DoNotOptimize(document.documentLayout()->documentSize());
+}
+
+void Floor(benchmark::State& state, bool layout) {
+    for (auto _ : state) {
+        TMimeMessage message;
+        message.LoadFromFile(MessageFile());
+        std::string html;
+        for (const TMimePart& p : message.Parts())
+            if (p.ContentType == "text/html")
+                for (const std::string& line : p.Lines)
+                    html += line + "\n";
+        QTextDocument document;
+        document.setHtml(QString::fromUtf8(html.data(), static_cast<qsizetype>(html.size())));
+        if (layout)
+            LayOut(document);
+        benchmark::DoNotOptimize(document.characterCount());
+    }
+}
+
+void Viewer(benchmark::State& state, bool layout) {
+    NoTasks tasks;
+    TViewMsgForm form(tasks);
+    // Shown, as the viewer is when it loads: its document view has its size.
+    form.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        form.LoadMessage(1, false);
+        if (layout)
+            LayOut(*form.MessageWindow->document());
+        if (form.RemoteImages.size() != 0 || form.VisibleRows() != 3)
+            state.SkipWithError("not the message expected");
+        state.PauseTiming();
+        // The documents replaced are deleted by the event loop.
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+
+void BM_FloorParseAndSetHtml(benchmark::State& state) {
+    Floor(state, false);
+}
+void BM_ViewerLoadMessage(benchmark::State& state) {
+    Viewer(state, false);
+}
+void BM_FloorWithLayout(benchmark::State& state) {
+    Floor(state, true);
+}
+void BM_ViewerLoadMessageWithLayout(benchmark::State& state) {
+    Viewer(state, true);
+}
+
+BENCHMARK(BM_FloorParseAndSetHtml)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewerLoadMessage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorWithLayout)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewerLoadMessageWithLayout)->Unit(benchmark::kMillisecond);
+
+// Keeps each benchmark's CPU time per iteration for the ratios: other builds
+// on a shared machine stretch real time, not CPU time.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                seconds[run.benchmark_name()] =
+                    run.cpu_accumulated_time / static_cast<double>(run.iterations);
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> seconds;
+};
+
+void PrintRatio(const std::map<std::string, double>& s, const char* what, const char* mine,
+                const char* floor) {
+    if (s.count(mine) && s.count(floor) && s.at(floor) > 0)
+        std::printf("ratio %s: %.2f (target <= 1.5)\n", what, s.at(mine) / s.at(floor));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    char folder[] = "/tmp/ostrel-bench-viewer-XXXXXX";
+    if (!mkdtemp(folder))
+        return 1;
+    UserDataDir = std::u16string(folder, folder + std::char_traits<char>::length(folder));
+    SetCodePage("WINDOWS-1252");
+    ForceIncomingDir(UserDataDir);
+    const std::string message = LargeMessage();
+    WriteMessageFile(UserDataDir, 1, message);
+
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("message: %zu bytes, HTML body %zu bytes, 5 attachments\n", message.size(),
+                HtmlBody().size());
+    PrintRatio(reporter.seconds, "LoadMessage / (GMime parse + setHtml) (floor)",
+               "BM_ViewerLoadMessage", "BM_FloorParseAndSetHtml");
+    PrintRatio(reporter.seconds, "LoadMessage + layout / floor + layout",
+               "BM_ViewerLoadMessageWithLayout", "BM_FloorWithLayout");
+    benchmark::Shutdown();
+    std::filesystem::remove_all(folder);
+    return 0;
+}
