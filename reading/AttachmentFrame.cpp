@@ -1,5 +1,7 @@
 #include "reading/AttachmentFrame.h"
 
+#include "ui/SkinPictures.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -9,14 +11,6 @@ namespace {
 constexpr int kTop = 2;
 constexpr int kSide = 1;
 constexpr int kBottom = 1;
-
-qreal Ratio(qreal dpr) {
-    if (dpr > 0)
-        return dpr;
-    if (auto* screen = QGuiApplication::primaryScreen())
-        return screen->devicePixelRatio();
-    return 1;
-}
 
 // The whole outline in one picture; the strips are cut from it so that the
 // corners join exactly.
@@ -51,7 +45,7 @@ QRect AttachmentFrameInside(QSize size) {
 }
 
 TAttachmentFramePictures AttachmentFrame(QSize size, qreal dpr) {
-    const qreal r = Ratio(dpr);
+    const qreal r = Skin::PixelRatio(dpr);
     const QPixmap whole = WholeFrame(size, r);
     const QRect inside = AttachmentFrameInside(size);
     TAttachmentFramePictures out;

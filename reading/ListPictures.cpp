@@ -10,22 +10,6 @@
 
 namespace {
 
-qreal Ratio(qreal dpr) {
-    if (dpr > 0)
-        return dpr;
-    if (auto* screen = QGuiApplication::primaryScreen())
-        return screen->devicePixelRatio();
-    return 1;
-}
-
-QPixmap Canvas(QSize size, qreal dpr) {
-    const qreal r = Ratio(dpr);
-    QPixmap pm(QSize(qRound(size.width() * r), qRound(size.height() * r)));
-    pm.setDevicePixelRatio(r);
-    pm.fill(Qt::transparent);
-    return pm;
-}
-
 const QColor Accent(52, 101, 164);
 const QColor EnvelopeEdge(45, 82, 130);
 const QColor Paper(250, 252, 255);
@@ -104,7 +88,7 @@ void FeedSymbol(QPainter& p, const QRectF& r) {
 } // namespace
 
 QPixmap MessageImage(int index, qreal dpr) {
-    QPixmap pm = Canvas(QSize(32, 40), dpr);
+    QPixmap pm = Skin::Canvas(QSize(32, 40), dpr);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     switch (index) {
@@ -126,10 +110,10 @@ QPixmap MessageImage(int index, qreal dpr) {
 }
 
 QPixmap MsgListDecor(QSize windowSize, QRect piece, qreal dpr) {
-    QPixmap pm = Canvas(piece.size(), dpr);
+    QPixmap pm = Skin::Canvas(piece.size(), dpr);
     QPainter p(&pm);
     p.translate(-piece.topLeft());
-    p.drawPixmap(0, 0, Skin::WindowBackground(windowSize, Skin::FaceColor, Ratio(dpr)));
+    p.drawPixmap(0, 0, Skin::WindowBackground(windowSize, Skin::FaceColor, Skin::PixelRatio(dpr)));
     const int w = windowSize.width();
     const int h = windowSize.height();
     // The band the two buttons sit on, under the title strip.
@@ -152,9 +136,9 @@ namespace {
 
 QPixmap BigButton(int look, qreal dpr, bool remove) {
     const QSize size(46, 47);
-    QPixmap pm = Canvas(size, dpr);
+    QPixmap pm = Skin::Canvas(size, dpr);
     QPainter p(&pm);
-    p.drawPixmap(0, 0, Skin::ButtonFace(size, look, Ratio(dpr)));
+    p.drawPixmap(0, 0, Skin::ButtonFace(size, look, Skin::PixelRatio(dpr)));
     p.setRenderHint(QPainter::Antialiasing);
     const qreal o = look == 2 ? 1 : 0;
     if (!remove) {
@@ -185,7 +169,7 @@ QPixmap DelMsgButtonFace(int look, qreal dpr) {
 
 QPixmap CloseButtonFace(int look, qreal dpr) {
     const QSize size(12, 13);
-    QPixmap pm = Canvas(size, dpr);
+    QPixmap pm = Skin::Canvas(size, dpr);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     if (look != 0) {

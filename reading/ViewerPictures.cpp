@@ -12,22 +12,6 @@
 namespace ViewerPictures {
 namespace {
 
-qreal Ratio(qreal dpr) {
-    if (dpr > 0)
-        return dpr;
-    if (auto* screen = QGuiApplication::primaryScreen())
-        return screen->devicePixelRatio();
-    return 1;
-}
-
-QPixmap Canvas(QSize size, qreal dpr) {
-    const qreal r = Ratio(dpr);
-    QPixmap pm(QSize(qRound(size.width() * r), qRound(size.height() * r)));
-    pm.setDevicePixelRatio(r);
-    pm.fill(Qt::transparent);
-    return pm;
-}
-
 const QColor Accent(52, 101, 164);
 const QColor Ink(70, 80, 95);
 
@@ -121,7 +105,7 @@ QPixmap WindowFace(QSize size, qreal dpr) {
 }
 
 QPixmap HeaderBackground(QSize size, qreal dpr) {
-    QPixmap pm = Canvas(size, dpr);
+    QPixmap pm = Skin::Canvas(size, dpr);
     QPainter p(&pm);
     QLinearGradient g(0, 0, 0, size.height());
     g.setColorAt(0, QColor(252, 253, 255));
@@ -133,7 +117,7 @@ QPixmap HeaderBackground(QSize size, qreal dpr) {
 }
 
 QPixmap Strip(QSize size, bool top, qreal dpr) {
-    QPixmap pm = Canvas(size, dpr);
+    QPixmap pm = Skin::Canvas(size, dpr);
     QPainter p(&pm);
     QLinearGradient g(0, 0, 0, size.height());
     g.setColorAt(0, top ? QColor(214, 220, 230) : QColor(245, 245, 245));
@@ -164,7 +148,7 @@ QPixmap ToolButton(Tool tool, int look, qreal dpr) {
 }
 
 QPixmap CloseButton(int look, qreal dpr) {
-    QPixmap pm = Canvas(QSize(12, 13), dpr);
+    QPixmap pm = Skin::Canvas(QSize(12, 13), dpr);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     if (look != 0) {
@@ -190,7 +174,7 @@ QIcon WindowIcon(bool feed) {
 
 QPixmap ProgressFrame(int step, qreal dpr) {
     const QSize size(75, 75);
-    QPixmap pm = Canvas(size, dpr);
+    QPixmap pm = Skin::Canvas(size, dpr);
     pm.fill(Qt::white);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);

@@ -8,9 +8,8 @@
 #include <QScreen>
 
 namespace Skin {
-namespace {
 
-qreal Ratio(qreal dpr) {
+qreal PixelRatio(qreal dpr) {
     if (dpr > 0)
         return dpr;
     if (auto* screen = QGuiApplication::primaryScreen())
@@ -19,12 +18,14 @@ qreal Ratio(qreal dpr) {
 }
 
 QPixmap Canvas(QSize size, qreal dpr) {
-    qreal r = Ratio(dpr);
+    const qreal r = PixelRatio(dpr);
     QPixmap pm(QSize(qRound(size.width() * r), qRound(size.height() * r)));
     pm.setDevicePixelRatio(r);
     pm.fill(Qt::transparent);
     return pm;
 }
+
+namespace {
 
 // Blue of the program's accents.
 const QColor Accent(52, 101, 164);

@@ -15,6 +15,11 @@ constexpr QRgb CaptionTextColor = 0xFF404040; // 64, 64, 64
 constexpr QRgb CheckBoxFaceColor = 0xFFEDF1FC;
 constexpr int CaptionHeight = 24;
 
+// The given ratio, or the primary screen's when it is not positive.
+qreal PixelRatio(qreal dpr);
+// A transparent picture of `size` device-independent pixels for that ratio.
+QPixmap Canvas(QSize size, qreal dpr = 0);
+
 // look: 0 normal, 1 highlighted, 2 pressed.
 QPixmap ButtonFace(QSize size, int look, qreal dpr = 0);
 // A window face with the title strip at the top and a soft frame.
