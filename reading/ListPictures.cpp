@@ -10,9 +10,7 @@
 
 namespace {
 
-const QColor Accent(52, 101, 164);
 const QColor EnvelopeEdge(45, 82, 130);
-const QColor Paper(250, 252, 255);
 
 // The envelope's body with the flap folded down (closed).
 void ClosedEnvelope(QPainter& p, const QRectF& r) {
