@@ -1,4 +1,5 @@
 #include "support/AccountsFixture.h"
+#include "support/FileSizeLimit.h"
 
 #include "core/AccountKeys.h"
 #include "core/CodePage.h"
@@ -7,10 +8,8 @@
 #include "core/PasswordCode.h"
 #include "core/StoredPassword.h"
 
-#include <csignal>
 #include <functional>
 #include <optional>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -27,29 +26,6 @@ std::vector<std::u16string> Keys(const std::filesystem::path& file, const std::u
     ini.ReadSection(section, keys);
     return keys;
 }
-
-// Files written from here on may grow to `bytes` at most; a write past it
-// fails (EFBIG) as on a full disk. Root is bound by it too.
-class ScopedFileSizeLimit {
-public:
-    explicit ScopedFileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = old_;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~ScopedFileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
-    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
-
-private:
-    rlimit old_{};
-    void (*oldHandler_)(int) = nullptr;
-};
 
 } // namespace
 

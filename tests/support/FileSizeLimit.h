@@ -3,6 +3,7 @@
 // write keeps the old file.
 
 #include <csignal>
+#include <stdexcept>
 #include <sys/resource.h>
 
 // Files written from here on may grow to `bytes` at most; a write past it
@@ -14,7 +15,8 @@ public:
         oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
         rlimit limited = old_;
         limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
+        if (setrlimit(RLIMIT_FSIZE, &limited) != 0)
+            throw std::runtime_error("setrlimit");
     }
     ~ScopedFileSizeLimit() {
         setrlimit(RLIMIT_FSIZE, &old_);
