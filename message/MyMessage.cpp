@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string_view>
 
 namespace {
@@ -51,12 +50,28 @@ void WriteAddressField(std::vector<std::string>& target, const std::string& labe
     }
 }
 
-bool ReadFileBytes(const std::filesystem::path& path, std::string& bytes) {
+// The header lines of the file, reading only as far as its first empty line:
+// a viewer opens messages of many megabytes whose header is a few kilobytes.
+// A prefix gives the same lines as the whole file once it holds a complete
+// empty line, since everything after it is ignored.
+bool ReadHeaderLines(const std::filesystem::path& path, std::vector<std::string>& lines) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    std::string bytes;
+    std::size_t chunk = 64 * 1024;
+    while (true) {
+        const std::size_t had = bytes.size();
+        bytes.resize(had + chunk);
+        in.read(bytes.data() + had, static_cast<std::streamsize>(chunk));
+        bytes.resize(had + static_cast<std::size_t>(in.gcount()));
+        if (in.bad())
+            return false;
+        lines = MessageHeaderLines(bytes);
+        if (!in || (!lines.empty() && lines.back().empty()))
+            return true;
+        chunk *= 2;
+    }
 }
 
 } // namespace
@@ -152,10 +167,10 @@ void TMyMessage::ReadField(const std::string& line) {
 void TMyMessage::LoadFromFile(const std::u16string& path) {
     if (!FileExistsW(path))
         return;
-    std::string bytes;
-    if (!ReadFileBytes(std::filesystem::path(WideToUtf8(path)), bytes))
+    std::vector<std::string> lines;
+    if (!ReadHeaderLines(std::filesystem::path(WideToUtf8(path)), lines))
         return;
-    LoadHeaders(MessageHeaderLines(bytes));
+    LoadHeaders(lines);
 }
 
 void TMyMessage::SaveToStrings(std::vector<std::string>& target) {

@@ -11,9 +11,13 @@
 
 namespace {
 
+// Shaping is skipped where a script reads the same without it (Latin, Greek,
+// Cyrillic: kerning and ligatures only), which makes laying out a large
+// message several times faster; scripts that need it are still shaped.
 QFont Tahoma(int points) {
     QFont f(QStringLiteral("Tahoma"));
     f.setPointSize(points);
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 

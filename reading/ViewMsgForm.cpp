@@ -222,6 +222,10 @@ void TViewMsgForm::SetDocument(TMessageDocument* document) {
     // message documents belong to the window, which deletes the old one.
     QTextDocument* old = MessageWindow->document();
     const bool ours = old && old->parent() == this;
+    // A document without a page size is not laid out until the view gives it
+    // its width. With the default (unbounded) one, a large message would be
+    // laid out twice, once for nothing.
+    document->setPageSize(QSizeF(0, 0));
     MessageWindow->setDocument(document);
     if (ours)
         old->deleteLater();

@@ -163,6 +163,35 @@ TEST(TMyMessage, LoadFromFileFollowsTheByteOrderMark) {
     }
 }
 
+// The header is read in growing pieces; wherever a piece ends (inside the
+// empty line's CR LF, inside a UTF-16 character, or far past a header of
+// more than one piece) the header comes out as the whole file gives it.
+TEST(TMyMessage, LoadFromFileReadsTheHeaderWhereverAPieceEnds) {
+    ScopedCodePage cp("windows-1252");
+    TempDir dir;
+    const std::u16string tail = u"\r\nSubject: Grüße\r\n\r\nSubject: body\r\n";
+    const std::size_t firstPiece = 64 * 1024;
+    for (const bool wide : {false, true}) {
+        const std::size_t unit = wide ? 2 : 1;
+        // Where the header's last CR LF CR LF starts, in characters.
+        std::vector<std::size_t> ends;
+        for (std::size_t piece : {firstPiece, 3 * firstPiece})
+            for (int d = -4; d <= 2; ++d)
+                ends.push_back(piece / unit + d);
+        for (const std::size_t end : ends) {
+            const std::u16string prefix = u"X-Pad: ";
+            const std::size_t padding =
+                end - prefix.size() - std::u16string(u"\r\nSubject: Grüße").size() - 1;
+            std::u16string text = prefix + std::u16string(padding, u'a') + tail;
+            text += std::u16string(300 * 1024, u'b');
+            WriteFileBytes(dir / "m.msg", wide ? Utf16(text, false) : WideToAnsi(text));
+            TMyMessage m(true, kUserAgent);
+            m.LoadFromFile(Utf8ToWide((dir / "m.msg").string()));
+            EXPECT_EQ(U8(m.Subject), "Grüße") << (wide ? "utf-16 " : "8-bit ") << end;
+        }
+    }
+}
+
 TEST(MessageHeaderLines, SplitsUpToTheFirstEmptyLine) {
     ScopedCodePage cp("windows-1252");
     const struct {
