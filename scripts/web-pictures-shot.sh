@@ -35,8 +35,9 @@ png(sys.argv[1] + "/sunset.png", 240, 120, (250, 170, 60), (120, 40, 90))
 png(sys.argv[1] + "/lake.png", 240, 120, (30, 80, 140), (10, 30, 60))
 PY
 
-/usr/bin/python3 tests/servers/feed_http_server.py --root "$work/web" --lifetime 120 \
-  >"$work/server.out" </dev/null &
+# The server ends when its input closes: a sleep holds it open.
+sleep 120 | /usr/bin/python3 tests/servers/feed_http_server.py --root "$work/web" \
+  --lifetime 120 >"$work/server.out" &
 for _ in $(seq 100); do grep -q PORT "$work/server.out" 2>/dev/null && break; sleep 0.1; done
 port=$(awk '/PORT/ {print $2}' "$work/server.out")
 [ -n "$port" ] || { echo "the picture server did not start" >&2; exit 1; }
