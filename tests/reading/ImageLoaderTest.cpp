@@ -415,6 +415,9 @@ private slots:
             delete form;
         else
             form->close();
+        // A stopped loader ends without the main thread's help, as at exit
+        // when no event loop runs any more.
+        QVERIFY(TLoadImgsThread::WaitForStoppedLoaders(std::chrono::seconds(10)));
         QTRY_VERIFY(form.isNull());
         QVERIFY(QTest::qWaitFor([] { return TLoadImgsThread::LiveLoaders() == 0; }, 15000));
         QCOMPARE(BytesOf(1), before);
