@@ -2,6 +2,7 @@
 
 #include "core/CodePage.h"
 #include "message/OutgoingMessage.h"
+#include "message/SevenBitBody.h"
 #include "net/LineConnection.h"
 #include "net/NetError.h"
 #include "net/SmtpClient.h"
@@ -56,7 +57,10 @@ void SendMessage(TWorkerContext& context, const TOnlineTask& task) {
         context.Host->Post(TNote{16, 2});
         return;
     }
-    const TOutgoingMessage message = ReadOutgoingMessage(task.MsgText);
+    TOutgoingMessage message = ReadOutgoingMessage(task.MsgText);
+    // A server without 8BITMIME may cut every byte to seven bits on its way.
+    if (!client.HasExtension("8BITMIME"))
+        MakeBodySevenBit(message);
     bool sent = false;
     try {
         client.SendMail(message.sender, message.recipients, message.content);
