@@ -156,18 +156,28 @@ BENCHMARK(BM_ViewerLoadMessage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorWithLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ViewerLoadMessageWithLayout)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's CPU time per iteration for the ratios: other builds
-// on a shared machine stretch real time, not CPU time.
+// Keeps each benchmark's CPU time per iteration, over all its repetitions,
+// for the ratios: other builds on a shared machine stretch real time, not
+// CPU time, and one run of a second is noisy.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds[run.benchmark_name()] =
-                    run.cpu_accumulated_time / static_cast<double>(run.iterations);
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+                Total& t = totals_[run.benchmark_name()];
+                t.cpu += run.cpu_accumulated_time;
+                t.iterations += static_cast<double>(run.iterations);
+                seconds[run.benchmark_name()] = t.cpu / t.iterations;
+            }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> seconds;
+
+private:
+    struct Total {
+        double cpu = 0, iterations = 0;
+    };
+    std::map<std::string, Total> totals_;
 };
 
 void PrintRatio(const std::map<std::string, double>& s, const char* what, const char* mine,
