@@ -12,6 +12,7 @@
 //       brought nothing; ends when the viewer is closed. With
 //       OSTREL_PREVIEW_SHOT set to a file name, the screen under the viewer
 //       is saved there as PNG after a second, and the viewer closes.
+//       OSTREL_PREVIEW_REPLY, when set, is typed into the reply box of mail.
 //   ostrel_window_preview msglist [picture.png]
 //       the message list over a demo store of its own (two mail accounts and
 //       a feed, in a temporary folder: the user's data is never touched);
@@ -28,11 +29,13 @@
 #include "reading/MsgListForm.h"
 #include "reading/OpenViewers.h"
 #include "reading/ReadingTasks.h"
+#include "reading/ReplyPanel.h"
 #include "reading/ViewMsgForm.h"
 #include "ui/Dialogs.h"
 
 #include <QApplication>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -192,6 +195,12 @@ int ShowViewer(QApplication& app, const std::string& mode, const char* messageFi
         viewer->ShowMail(entry);
     if (mode == "cantload")
         viewer->MessageFetched();
+    const QString reply = qEnvironmentVariable("OSTREL_PREVIEW_REPLY");
+    if (!reply.isEmpty() && viewer->ReplyPanel->ReplyWindow->isEnabled()) {
+        viewer->ReplyPanel->ReplyWindow->setPlainText(reply);
+        viewer->ReplyPanel->ReplyWindow->setFocus();
+        viewer->ReplyPanel->ReplyWindow->moveCursor(QTextCursor::End);
+    }
     const QString shot = qEnvironmentVariable("OSTREL_PREVIEW_SHOT");
     if (!shot.isEmpty())
         QTimer::singleShot(1000, viewer, [viewer, shot] {
