@@ -6,6 +6,7 @@
 #include "message/TextLines.h"
 #include "reading/MessageBrowser.h"
 #include "reading/OpenViewers.h"
+#include "reading/QuickReply.h"
 #include "reading/ReadingTestSupport.h"
 #include "reading/ViewMsgForm.h"
 #include "ui/InformationForm.h"
@@ -89,6 +90,31 @@ private slots:
     void initTestCase() { OpenReadingTestProgram(); }
     void cleanupTestCase() { CloseReadingTestProgram(); }
     void init() { FailOnUnexpectedWarnings(); }
+
+    // The checks in their order, without the window.
+    void checkReplyOrder() {
+        const TAcnts table = {MailAccount(3), MailAccount(1)};
+        const struct {
+            std::u16string text;
+            std::u16string from;
+            int32_t acnt;
+            TReplyCheck check;
+        } cases[] = {
+            {u"", u"", 9, TReplyCheck::EmptyText},
+            {u" \t\r\n\x01\x1f ", u"a@x", 1, TReplyCheck::EmptyText},
+            {u"\u00a0", u"", 1, TReplyCheck::NoSender},
+            {u"ok", u"", 9, TReplyCheck::NoSender},
+            {u"ok", u"a@x", 9, TReplyCheck::NoAccount},
+            {u"ok", u"a@x", 1, TReplyCheck::Send},
+        };
+        for (const auto& c : cases)
+            QCOMPARE(CheckReply(c.text, c.from, c.acnt, table), c.check);
+        QCOMPARE(AccountPosition(table, 1), 1);
+        QCOMPARE(AccountPosition(table, 2), -1);
+        QCOMPARE(ReplyCheckMessage(TReplyCheck::EmptyText), 23);
+        QCOMPARE(ReplyCheckMessage(TReplyCheck::NoSender), 24);
+        QCOMPARE(ReplyCheckMessage(TReplyCheck::NoAccount), 16);
+    }
 
     void mailHasTheReplyBoxUnderTheDocumentAndFeedsHaveNone() {
         ReadingFolder folder;
