@@ -11,6 +11,7 @@
 
 #include "message/MimeMessage.h"
 #include "message/ReplyThread.h"
+#include "net/HttpClient.h"
 #include "online/MailMsg.h"
 #include "reading/HeaderRows.h"
 #include "reading/MessagePrinting.h"
@@ -28,6 +29,7 @@ class TAttachmentPanel;
 class TMessageBrowser;
 class TMessageDocument;
 class TMyButton;
+class TLoadImgsThread;
 class TProgressAnimation;
 class TReplyPanel;
 class ReadingTasks;
@@ -51,11 +53,20 @@ public:
     void LoadMessage(int32_t number, bool loading);
     // Stops the picture loader and forgets the addresses it was to load.
     void StopImageLoading();
+    // The loader has stored the picture of `address` in `file`: embeds it
+    // into the message file and rebuilds the document at the same scroll
+    // position.
+    void EmbedDownloadedImage(const std::string& address, const std::u16string& file,
+                              const std::string& contentType);
 
     // Told when a fetched message has been shown, with its number.
     std::function<void(int32_t number)> MarkDownloaded;
     // Opens a link the user clicked (the desktop's browser); tests replace it.
     std::function<void(const QUrl&)> OpenLink;
+    // The HTTP settings of the picture loader, asked each time one starts;
+    // tests let it reach their own server on loopback, or empty it so that
+    // no loader starts.
+    std::function<THttpOptions()> ImageLoaderOptions;
 
     int32_t Slot = -1;
     TMailMsg Entry;
@@ -67,6 +78,7 @@ public:
     // (compared without regard to case), in the order asked.
     std::vector<std::string> RemoteImages;
     bool LoadingImages = false;
+    TLoadImgsThread* ImageLoader = nullptr;
 
     // The controls, named as the window's parts.
     TMyButton* CloseBtn;
@@ -87,7 +99,7 @@ public:
     QWidget* CantLoadPanel;
     QLabel* CantLoadLabel;
     TReplyPanel* ReplyPanel;
-    // Marks in the side frames, shown only while the reply panel is hidden.
+    // Pieces of the side frames, shown only while the reply panel is hidden.
     QLabel* Decor11;
     QLabel* Decor12;
 
