@@ -12,6 +12,7 @@
 namespace {
 
 std::atomic<int> liveLoaders{0};
+std::atomic<int> runningLoaders{0};
 
 } // namespace
 
@@ -39,11 +40,22 @@ int TLoadImgsThread::LiveLoaders() {
     return liveLoaders.load();
 }
 
+bool TLoadImgsThread::WaitForStoppedLoaders(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (runningLoaders.load() > 0) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
 TLoadImgsThread* TLoadImgsThread::Start(TViewMsgForm* viewer, std::vector<std::string> addresses,
                                         THttpOptions options, std::u16string tempRoot) {
     auto* loader =
         new TLoadImgsThread(viewer, std::move(addresses), std::move(options), std::move(tempRoot));
     connect(loader, &QThread::finished, loader, &QObject::deleteLater);
+    ++runningLoaders;
     loader->start();
     return loader;
 }
@@ -51,21 +63,25 @@ TLoadImgsThread* TLoadImgsThread::Start(TViewMsgForm* viewer, std::vector<std::s
 void TLoadImgsThread::Stop() {
     stopped_ = true;
     Http.Cancel();
+    handedOver_.release();
     Viewer->LoadingImages = false;
     Viewer->ImageLoader = nullptr;
 }
 
 void TLoadImgsThread::OnViewer(const std::function<void()>& call) {
-    // The loader object lives on the main thread and outlives this run, so
-    // it is the call's context; the viewer may be gone by the time the call
-    // runs, which Stop (always before the viewer goes) tells it.
+    // The loader object lives on the main thread and outlives this run's
+    // use of it, so it is the call's context. The viewer may be gone by the
+    // time the call runs, which Stop (always before the viewer goes) tells
+    // it; `call` is only used while this thread still waits.
     QMetaObject::invokeMethod(
         this,
         [this, &call] {
             if (!stopped_)
                 call();
+            handedOver_.release();
         },
-        Qt::BlockingQueuedConnection);
+        Qt::QueuedConnection);
+    handedOver_.acquire();
 }
 
 void TLoadImgsThread::run() {
@@ -99,4 +115,5 @@ void TLoadImgsThread::run() {
             Viewer->LoadingImages = false;
             Viewer->ImageLoader = nullptr;
         });
+    --runningLoaders;
 }

@@ -15,6 +15,7 @@
 #include "net/ConnectionSettings.h"
 #include "net/HttpClient.h"
 
+#include <QSemaphore>
 #include <QThread>
 #include <atomic>
 #include <chrono>
@@ -48,6 +49,11 @@ public:
     // Any thread. Loaders not yet deleted, in the whole process (tests wait
     // for this to come back to zero).
     static int LiveLoaders();
+    // Main thread, at exit, after every viewer is gone. Waits up to
+    // `timeout` for the runs of stopped loaders to end (they need no event
+    // loop for it), so none is still inside libcurl or OpenSSL while the
+    // process takes its libraries down. True when none runs any more.
+    static bool WaitForStoppedLoaders(std::chrono::milliseconds timeout);
 
     TViewMsgForm* const Viewer;
     const std::vector<std::string> Addresses;
@@ -66,11 +72,14 @@ private:
                     std::u16string tempRoot);
     ~TLoadImgsThread() override;
 
-    // Loader thread. Runs `call` on the main thread and waits for it; the
-    // call is skipped there when Stop came first.
+    // Loader thread. Runs `call` on the main thread and waits until it has
+    // run, or until Stop; the call is skipped there when Stop came first.
     void OnViewer(const std::function<void()>& call);
 
     THttpClient Http;
     const std::u16string tempRoot_;
     std::atomic<bool> stopped_{false};
+    // Released by the main thread when a hand-over has run, and by Stop, so
+    // a stopped loader never waits for an event loop that may have ended.
+    QSemaphore handedOver_;
 };

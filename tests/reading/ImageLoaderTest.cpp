@@ -141,6 +141,22 @@ private slots:
     void cleanupTestCase() { CloseReadingTestProgram(); }
     void init() { FailOnUnexpectedWarnings(); }
 
+    void pictureHttpSettings() {
+        const THttpOptions o = PictureHttpOptions(MakeConnectionSettings(7, 600, "/ca.pem"));
+        QCOMPARE(o.userAgent, std::string("Mozilla/4.0 (compatible; MSIE 5.00; Windows 98)"));
+        QCOMPARE(o.maxRedirects, 5L);
+        QCOMPARE(o.maxBodyBytes, std::size_t(10 * 1024 * 1024));
+        QCOMPARE(o.connectTimeout, std::chrono::milliseconds(7000));
+        QCOMPARE(o.totalTimeout, std::chrono::milliseconds(60000));
+        QCOMPARE(o.caFile, std::string("/ca.pem"));
+        QVERIFY(o.isForbiddenAddress);
+        for (const char* ip : {"127.0.0.1", "10.1.2.3", "192.168.0.1", "169.254.169.254",
+                               "224.0.0.251", "::1", "fe80::1", "ff02::fb"})
+            QVERIFY2(o.isForbiddenAddress(ip), ip);
+        QVERIFY(!o.isForbiddenAddress("93.184.216.34"));
+        QVERIFY(!o.isForbiddenAddress("2606:4700::1111"));
+    }
+
     void pictureNames_data() {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("name");
@@ -415,6 +431,9 @@ private slots:
             delete form;
         else
             form->close();
+        // A stopped loader ends without the main thread's help, as at exit
+        // when no event loop runs any more.
+        QVERIFY(TLoadImgsThread::WaitForStoppedLoaders(std::chrono::seconds(10)));
         QTRY_VERIFY(form.isNull());
         QVERIFY(QTest::qWaitFor([] { return TLoadImgsThread::LiveLoaders() == 0; }, 15000));
         QCOMPARE(BytesOf(1), before);
