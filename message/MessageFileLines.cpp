@@ -2,6 +2,8 @@
 
 #include "core/CodePage.h"
 
+#include <fstream>
+
 namespace {
 
 template <typename Text, typename Char>
@@ -64,4 +66,26 @@ std::vector<std::string> MessageHeaderLines(std::string_view bytes) {
     for (const std::u16string& line : wideLines)
         lines.push_back(WideToAnsi(line));
     return lines;
+}
+
+bool ReadMessageHeaderLines(const std::filesystem::path& path, std::vector<std::string>& lines) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    // Read in growing pieces. A prefix gives the same lines as the whole file
+    // once it holds a complete empty line, since nothing after it counts.
+    std::string bytes;
+    std::size_t piece = 64 * 1024;
+    while (true) {
+        const std::size_t had = bytes.size();
+        bytes.resize(had + piece);
+        in.read(bytes.data() + had, static_cast<std::streamsize>(piece));
+        bytes.resize(had + static_cast<std::size_t>(in.gcount()));
+        if (in.bad())
+            return false;
+        lines = MessageHeaderLines(bytes);
+        if (!in || (!lines.empty() && lines.back().empty()))
+            return true;
+        piece *= 2;
+    }
 }

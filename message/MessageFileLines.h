@@ -1,6 +1,7 @@
 #pragma once
 // The header lines of a stored message file as 8-bit text.
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,3 +13,9 @@
 // page. Lines end at CR LF, CR, LF or U+2028 (CR, LF and U+2028 in a row are
 // one line end); a NUL ends the text.
 std::vector<std::string> MessageHeaderLines(std::string_view fileBytes);
+
+// The header lines of the message file at path, as MessageHeaderLines gives
+// them for the whole file, reading only as far as the first empty line: the
+// messages opened are often many megabytes, their header a few kilobytes.
+// False when the file can't be read.
+bool ReadMessageHeaderLines(const std::filesystem::path& path, std::vector<std::string>& lines);

@@ -9,7 +9,6 @@
 #include "message/RandomToken.h"
 
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 
 namespace {
@@ -61,30 +60,6 @@ bool IsQuotedPrintable(const std::string& encoding) {
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     return lower == "quoted-printable";
-}
-
-// The header lines of the file, reading only as far as its first empty line:
-// a viewer opens messages of many megabytes whose header is a few kilobytes.
-// A prefix gives the same lines as the whole file once it holds a complete
-// empty line, since everything after it is ignored.
-bool ReadHeaderLines(const std::filesystem::path& path, std::vector<std::string>& lines) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::string bytes;
-    std::size_t chunk = 64 * 1024;
-    while (true) {
-        const std::size_t had = bytes.size();
-        bytes.resize(had + chunk);
-        in.read(bytes.data() + had, static_cast<std::streamsize>(chunk));
-        bytes.resize(had + static_cast<std::size_t>(in.gcount()));
-        if (in.bad())
-            return false;
-        lines = MessageHeaderLines(bytes);
-        if (!in || (!lines.empty() && lines.back().empty()))
-            return true;
-        chunk *= 2;
-    }
 }
 
 } // namespace
@@ -181,7 +156,7 @@ void TMyMessage::LoadFromFile(const std::u16string& path) {
     if (!FileExistsW(path))
         return;
     std::vector<std::string> lines;
-    if (!ReadHeaderLines(std::filesystem::path(WideToUtf8(path)), lines))
+    if (!ReadMessageHeaderLines(std::filesystem::path(WideToUtf8(path)), lines))
         return;
     LoadHeaders(lines);
 }

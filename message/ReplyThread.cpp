@@ -8,7 +8,6 @@
 #include <gmime/gmime.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -136,23 +135,8 @@ TReplyThread ReplyThreadOf(const std::vector<std::string>& headerLines) {
 TReplyThread ReplyThreadOfFile(const std::u16string& path) {
     if (!FileExistsW(path))
         return {};
-    std::ifstream in(std::filesystem::path(WideToUtf8(path)), std::ios::binary);
-    if (!in)
+    std::vector<std::string> lines;
+    if (!ReadMessageHeaderLines(std::filesystem::path(WideToUtf8(path)), lines))
         return {};
-    // Only the header is wanted: a large message is read no further than
-    // its first empty line, in growing pieces.
-    std::string bytes;
-    size_t piece = 64 * 1024;
-    for (;;) {
-        const size_t had = bytes.size();
-        bytes.resize(had + piece);
-        in.read(bytes.data() + had, static_cast<std::streamsize>(piece));
-        bytes.resize(had + static_cast<size_t>(in.gcount()));
-        if (in.bad())
-            return {};
-        std::vector<std::string> lines = MessageHeaderLines(bytes);
-        if (!in || (!lines.empty() && lines.back().empty()))
-            return ReplyThreadOf(lines);
-        piece *= 2;
-    }
+    return ReplyThreadOf(lines);
 }
