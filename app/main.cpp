@@ -14,6 +14,7 @@
 #include "core/FileUtils.h"
 #include "core/LanguageFile.h"
 #include "online/OnlineForm.h"
+#include "reading/LoadImgsThread.h"
 #include "reading/MsgListForm.h"
 #include "reading/ReadingTasks.h"
 #include "reading/ViewerOpening.h"
@@ -168,6 +169,9 @@ int main(int argc, char** argv) {
     }
 
     DestroyAllViewers();
+    // The stopped picture loaders end by themselves within a second; none
+    // may still be inside libcurl while the libraries go down.
+    TLoadImgsThread::WaitForStoppedLoaders(std::chrono::seconds(2));
     feedback.reset();
     advert.reset();
     about.reset();

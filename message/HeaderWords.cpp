@@ -5,6 +5,8 @@
 #include "core/TextUtils.h"
 #include "message/Base64Text.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr auto npos = std::u16string_view::npos;
@@ -135,4 +137,33 @@ std::string EncodeHeaderText(std::u16string_view text) {
     if (plain)
         return std::string(text.begin(), text.end());
     return "=?UTF-8?B?" + Base64Encode(WideToUtf8(text)) + "?=";
+}
+
+std::vector<std::string> HeaderTextLines(std::string_view label, std::u16string_view text,
+                                         std::string_view after) {
+    constexpr size_t MaxLine = 998;
+    // 45 bytes make 60 characters of Base64, a word of 72 with its frame.
+    constexpr size_t WordBytes = 45;
+    std::string line = std::string(label) + EncodeHeaderText(text) + std::string(after);
+    if (line.size() <= MaxLine)
+        return {std::move(line)};
+    const std::string bytes = WideToUtf8(text);
+    std::vector<std::string> lines{std::string(label)};
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = std::min(bytes.size(), start + WordBytes);
+        // A character's bytes stay in one word.
+        while (end < bytes.size() && end > start + 1 &&
+               (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
+            --end;
+        const std::string word =
+            "=?UTF-8?B?" + Base64Encode(bytes.substr(start, end - start)) + "?=";
+        if (start == 0)
+            lines.back() += word;
+        else
+            lines.push_back(" " + word);
+        start = end;
+    }
+    lines.back() += after;
+    return lines;
 }

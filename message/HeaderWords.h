@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The value trimmed (codes 32 and below) with every well-formed encoded word
 // replaced by its text; malformed words stay as they are. The value is 8-bit
@@ -17,3 +18,12 @@ std::u16string DecodeHeaderWords(std::u16string_view value);
 // "=?UTF-8?B?...?=" word. A line break also forces the encoded form, so that a
 // text taken from a received message can't add header lines of its own.
 std::string EncodeHeaderText(std::u16string_view text);
+
+// The header line label + EncodeHeaderText(text) + after, as one line. When
+// that line would pass the 998 bytes SMTP takes, the text goes instead as a
+// run of UTF-8 encoded words of at most 72 characters, the first after the
+// label, every further one on a line of its own that begins with a space (a
+// reader joins adjacent encoded words without the space); `after` ends the
+// last line.
+std::vector<std::string> HeaderTextLines(std::string_view label, std::u16string_view text,
+                                         std::string_view after = {});

@@ -5,6 +5,7 @@
 #include "message/HeaderWords.h"
 #include "message/MessageDate.h"
 #include "message/MessageFileLines.h"
+#include "message/QuotedPrintable.h"
 #include "message/RandomToken.h"
 
 #include <filesystem>
@@ -35,20 +36,32 @@ void WriteAddressField(std::vector<std::string>& target, const std::string& labe
                        const TMyMsgAddresses& list) {
     for (int i = 0; i < list.Count(); ++i) {
         const TMyMsgAddress a = list.Items(i);
-        const std::string name = EncodeHeaderText(a.Name);
         const std::string address = WideToAnsi(a.Address);
-        std::string entry;
-        if (!name.empty() && !address.empty())
-            entry = name + " <" + address + ">";
-        else
-            entry = name.empty() ? address : name;
-        if (i == 0) {
-            target.push_back(label + entry);
-        } else {
+        if (i > 0)
             target.back() += ",";
-            target.push_back(std::string(label.size(), ' ') + entry);
+        const std::string lead = i == 0 ? label : std::string(label.size(), ' ');
+        if (a.Name.empty()) {
+            target.push_back(lead + address);
+            continue;
         }
+        const std::string after = address.empty() ? std::string() : " <" + address + ">";
+        for (std::string& line : HeaderTextLines(lead, a.Name, after))
+            target.push_back(std::move(line));
     }
+}
+
+void WriteTextField(std::vector<std::string>& target, const std::string& label,
+                    const std::u16string& text) {
+    for (std::string& line : HeaderTextLines(label, text))
+        target.push_back(std::move(line));
+}
+
+bool IsQuotedPrintable(const std::string& encoding) {
+    std::string lower = encoding;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return lower == "quoted-printable";
 }
 
 bool ReadFileBytes(const std::filesystem::path& path, std::string& bytes) {
@@ -177,9 +190,13 @@ void TMyMessage::SaveToStrings(std::vector<std::string>& target) {
     WriteAddressField(target, "Cc: ", Cc);
     WriteAddressField(target, "Bcc: ", Bcc);
     if (!Organization.empty())
-        target.push_back("Organization: " + EncodeHeaderText(Organization));
+        WriteTextField(target, "Organization: ", Organization);
     if (!Subject.empty())
-        target.push_back("Subject: " + EncodeHeaderText(Subject));
+        WriteTextField(target, "Subject: ", Subject);
+    if (!InReplyTo.empty())
+        target.push_back("In-Reply-To: " + InReplyTo);
+    for (size_t i = 0; i < References.size(); ++i)
+        target.push_back((i == 0 ? "References: " : " ") + References[i]);
     if (!ContentType.empty()) {
         if (CharSet.empty()) {
             target.push_back("Content-Type: " + ContentType);
@@ -188,14 +205,22 @@ void TMyMessage::SaveToStrings(std::vector<std::string>& target) {
             target.push_back(std::string(14, ' ') + "charset=\"" + CharSet + "\"");
         }
     }
+    std::vector<std::string> body;
+    body.reserve(Body.size());
+    for (const std::u16string& line : Body)
+        body.push_back(WideToUtf8(line));
+    if (TransferEncoding.empty() && HasOverlongLine(body))
+        TransferEncoding = "quoted-printable";
+    if (IsQuotedPrintable(TransferEncoding))
+        body = QuotedPrintableLines(body);
     if (!TransferEncoding.empty())
         target.push_back("Content-Transfer-Encoding: " + TransferEncoding);
     target.push_back("MIME-Version: 1.0");
     if (!UserAgent.empty())
         target.push_back("User-Agent: " + UserAgent);
     target.push_back("");
-    for (const std::u16string& line : Body)
-        target.push_back(WideToUtf8(line));
+    for (std::string& line : body)
+        target.push_back(std::move(line));
     target.push_back("");
     target.push_back("");
 }

@@ -26,7 +26,10 @@ public:
     void LoadFromFile(const std::u16string& path);
     // The lines of the message to send, header lines in 7-bit text and the
     // body as UTF-8; the caller joins them with CR LF. Empty for a loaded
-    // message, which is never sent again.
+    // message, which is never sent again. No line passes the 998 bytes SMTP
+    // takes: a header text that would is written as several encoded words on
+    // lines of their own, and a body with a longer line goes out
+    // quoted-printable (TransferEncoding is set so).
     void SaveToStrings(std::vector<std::string>& target);
 
     std::string Boundary;
@@ -47,6 +50,10 @@ public:
     std::u16string Subject;
     std::string UserAgent;
     std::vector<std::u16string> Body;
+    // Written when not empty: "<id>" of the message answered, and the ids it
+    // answered in its turn (see message/ReplyThread.h), one per line.
+    std::string InReplyTo;
+    std::vector<std::string> References;
 
 private:
     void ReadField(const std::string& line);

@@ -5,8 +5,12 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <memory>
 #include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,7 +33,22 @@ struct Transfer {
     bool startedOutside = false;
     bool refused = false;
     std::string refusedAddress;
+    const std::function<bool(const std::string&)>* isForbidden = nullptr;
+    bool forbidden = false;
+    std::vector<std::string> forbiddenAddresses;
+    THttpClient* client = nullptr;
 };
+
+std::string AddressText(const sockaddr* address) {
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address->sa_family == AF_INET)
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text,
+                  sizeof(text));
+    else if (address->sa_family == AF_INET6)
+        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text,
+                  sizeof(text));
+    return text;
+}
 
 // Called once a connection stands, before each request goes out on it: the
 // first one tells where the transfer began, every later one (a redirection)
@@ -81,6 +100,46 @@ CURLcode OnSslContext(CURL*, void* sslContext, void* user) {
     return CURLE_OK;
 }
 
+} // namespace
+
+// Curl's socket callbacks: every socket of a transfer is made here, after
+// the address to connect to is known, and registered for Cancel.
+struct THttpSocketHooks {
+    static curl_socket_t Open(void* user, curlsocktype purpose, curl_sockaddr* address) {
+        auto& t = *static_cast<Transfer*>(user);
+        if (purpose == CURLSOCKTYPE_IPCXN && t.isForbidden && *t.isForbidden) {
+            const std::string ip = AddressText(&address->addr);
+            if ((*t.isForbidden)(ip)) {
+                t.forbidden = true;
+                // A name may lead to several refused addresses; each is told.
+                auto& seen = t.forbiddenAddresses;
+                if (std::find(seen.begin(), seen.end(), ip) == seen.end())
+                    seen.push_back(ip);
+                return CURL_SOCKET_BAD; // curl tries the name's next address, if any
+            }
+        }
+        const int fd =
+            ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        if (fd >= 0) {
+            std::lock_guard lock(t.client->socketsMutex_);
+            t.client->sockets_.push_back(fd);
+        }
+        return fd;
+    }
+
+    static int Close(void* user, curl_socket_t fd) {
+        auto* client = static_cast<THttpClient*>(user);
+        {
+            std::lock_guard lock(client->socketsMutex_);
+            auto& list = client->sockets_;
+            list.erase(std::remove(list.begin(), list.end(), fd), list.end());
+        }
+        return ::close(fd);
+    }
+};
+
+namespace {
+
 THttpErrorKind KindOf(CURLcode code) {
     switch (code) {
     case CURLE_UNSUPPORTED_PROTOCOL:
@@ -128,6 +187,11 @@ THttpClient::THttpClient(THttpOptions options) : options_(std::move(options)) {
 
 void THttpClient::Cancel() {
     cancelled_.store(true);
+    // A shut-down socket wakes curl's wait at once; the flag then names the
+    // failure Cancelled.
+    std::lock_guard lock(socketsMutex_);
+    for (int fd : sockets_)
+        ::shutdown(fd, SHUT_RDWR);
 }
 
 void THttpClient::ResetCancel() {
@@ -142,6 +206,8 @@ THttpResult THttpClient::Get(const std::string& url) {
     t.cancelled = &cancelled_;
     t.caFile = &options_.caFile;
     t.isPrivate = &options_.isPrivateAddress;
+    t.isForbidden = &options_.isForbiddenAddress;
+    t.client = this;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
     if (!handle) {
@@ -182,6 +248,12 @@ THttpResult THttpClient::Get(const std::string& url) {
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
     curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, OnConnected);
     curl_easy_setopt(c, CURLOPT_PREREQDATA, &t);
+    curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, THttpSocketHooks::Open);
+    curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, &t);
+    curl_easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION, THttpSocketHooks::Close);
+    curl_easy_setopt(c, CURLOPT_CLOSESOCKETDATA, this);
+    if (options_.isForbiddenAddress)
+        curl_easy_setopt(c, CURLOPT_PROXY, "");
 
     const CURLcode code = curl_easy_perform(c);
 
@@ -201,7 +273,14 @@ THttpResult THttpClient::Get(const std::string& url) {
         result.error = THttpErrorKind::RefusedRedirect;
         result.errorMessage = "redirection from an address on the Internet to " + t.refusedAddress +
                               " in the local network refused (" + result.finalUrl + ")";
-    } else if (t.wasCancelled) {
+    } else if (t.forbidden && code != CURLE_OK) {
+        result.error = THttpErrorKind::RefusedAddress;
+        std::string addresses;
+        for (const std::string& ip : t.forbiddenAddresses)
+            addresses += (addresses.empty() ? "" : ", ") + ip;
+        result.errorMessage = "connection to " + addresses + " refused (" +
+                              (result.finalUrl.empty() ? url : result.finalUrl) + ")";
+    } else if (t.wasCancelled || (code != CURLE_OK && cancelled_.load())) {
         result.error = THttpErrorKind::Cancelled;
         result.errorMessage = "cancelled";
     } else if (code != CURLE_OK) {

@@ -5,6 +5,7 @@
 // the body, and cancellation from another thread. Only http and https are
 // spoken, so a redirection can never lead to file:// or another scheme, and
 // a redirection from the Internet can't lead into the user's own network.
+// A stricter rule can keep every connection away from chosen addresses.
 
 #include "net/NetworkAddress.h"
 
@@ -12,7 +13,9 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <vector>
 
 enum class THttpErrorKind {
     None,
@@ -28,6 +31,8 @@ enum class THttpErrorKind {
     // A transfer that began at an address outside the user's network was
     // redirected to one inside it (loopback, private, link-local).
     RefusedRedirect,
+    // A connection was to be opened to an address isForbiddenAddress refuses.
+    RefusedAddress,
     // The final reply's status was not 2xx.
     Status,
     // The body grew past the cap.
@@ -57,6 +62,13 @@ struct THttpOptions {
     // starts inside (an intranet feed) may be redirected anywhere. Tests put
     // in their own notion of outside, to have one on loopback.
     std::function<bool(const std::string& ip)> isPrivateAddress = IsPrivateNetworkAddress;
+    // Addresses no connection may be opened to at all, the first one or one
+    // after a redirection: judged on the address about to be connected to,
+    // after the name was resolved, so a name that leads there is caught and
+    // not even a connection request reaches it. Empty for no such rule.
+    // With a rule, no proxy of the environment is used: a proxy would
+    // connect on our behalf where the rule can't see.
+    std::function<bool(const std::string& ip)> isForbiddenAddress;
 };
 
 struct THttpResult {
@@ -82,8 +94,9 @@ public:
     // Any thread, one request at a time per client. Blocks until the
     // transfer ends, fails or is cancelled.
     THttpResult Get(const std::string& url);
-    // Any thread. Makes the running Get (or the next one) end with Cancelled
-    // within about a second.
+    // Any thread. Makes the running Get (or the next one) end with Cancelled:
+    // at once when a connection stands (it is shut down under the transfer),
+    // within about a second while connecting or resolving.
     void Cancel();
     // Allows Get again after Cancel.
     void ResetCancel();
@@ -91,6 +104,13 @@ public:
     const THttpOptions& Options() const { return options_; }
 
 private:
+    friend struct THttpSocketHooks;
+
     THttpOptions options_;
     std::atomic<bool> cancelled_{false};
+    // The sockets of the running Get, for Cancel to shut down. A socket
+    // leaves the list before it is closed, so Cancel never reaches a number
+    // the system has handed out again.
+    std::mutex socketsMutex_;
+    std::vector<int> sockets_;
 };

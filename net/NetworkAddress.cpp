@@ -34,3 +34,18 @@ bool IsPrivateNetworkAddress(const std::string& ip) {
     return (v6[0] & 0xFE) == 0xFC ||                  // fc00::/7
            (v6[0] == 0xFE && (v6[1] & 0xC0) == 0x80); // fe80::/10
 }
+
+bool IsLocalOrMulticastAddress(const std::string& ip) {
+    if (IsPrivateNetworkAddress(ip))
+        return true;
+    unsigned char v4[4];
+    if (inet_pton(AF_INET, ip.c_str(), v4) == 1)
+        return (v4[0] & 0xF0) == 224;
+    unsigned char v6[16];
+    if (inet_pton(AF_INET6, ip.c_str(), v6) != 1)
+        return true;
+    static const unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+    if (std::memcmp(v6, kMapped, 12) == 0)
+        return (v6[12] & 0xF0) == 224;
+    return v6[0] == 0xFF;
+}

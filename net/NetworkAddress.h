@@ -12,3 +12,9 @@
 // into IPv6 by the same rule. Text that is no numeric address counts as
 // inside: nothing unknown is let through.
 bool IsPrivateNetworkAddress(const std::string& ip);
+
+// True for an address a picture named by a received message must never make
+// the program connect to: everything IsPrivateNetworkAddress counts as
+// inside, and multicast (224.0.0.0/4, ff00::/8, and IPv4 multicast mapped
+// into IPv6).
+bool IsLocalOrMulticastAddress(const std::string& ip);

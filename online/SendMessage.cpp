@@ -2,6 +2,7 @@
 
 #include "core/CodePage.h"
 #include "message/OutgoingMessage.h"
+#include "message/SevenBitBody.h"
 #include "net/LineConnection.h"
 #include "net/NetError.h"
 #include "net/SmtpClient.h"
@@ -59,7 +60,10 @@ void SendMessage(TWorkerContext& context, const TOnlineTask& task) {
     }
     if (client.UpgradedWithStartTls() && !account.SMTPTLSSeen)
         context.Host->Post(TTlsSeen{account.AcntNo, true});
-    const TOutgoingMessage message = ReadOutgoingMessage(task.MsgText);
+    TOutgoingMessage message = ReadOutgoingMessage(task.MsgText);
+    // A server without 8BITMIME may cut every byte to seven bits on its way.
+    if (!client.HasExtension("8BITMIME"))
+        MakeBodySevenBit(message);
     bool sent = false;
     try {
         client.SendMail(message.sender, message.recipients, message.content);

@@ -3,9 +3,12 @@
 #include "core/AppPaths.h"
 #include "core/FileUtils.h"
 #include "online/IncomingStore.h"
+#include "online/WorkerContext.h"
 #include "reading/AttachmentPanel.h"
 #include "reading/DocumentBuilder.h"
+#include "reading/ImageEmbedding.h"
 #include "reading/LinkTarget.h"
+#include "reading/LoadImgsThread.h"
 #include "reading/MessageBody.h"
 #include "reading/MessageBrowser.h"
 #include "reading/MessageDocument.h"
@@ -21,6 +24,7 @@
 #include "ui/MyButton.h"
 #include "ui/Placement.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QLabel>
@@ -85,6 +89,7 @@ TViewMsgForm::TViewMsgForm(ReadingTasks& tasks, QWidget* parent)
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     SetBackground(ViewerPictures::WindowFace(ClientSize));
     OpenLink = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    ImageLoaderOptions = [] { return PictureHttpOptions(ReadConnectionSettings(UserDataDir)); };
 
     CloseBtn = MakeButton(this, QStringLiteral("CloseBtn"), QRect(576, 6, 12, 13),
                           [](int look) { return ViewerPictures::CloseButton(look); });
@@ -173,6 +178,7 @@ TViewMsgForm::TViewMsgForm(ReadingTasks& tasks, QWidget* parent)
 }
 
 TViewMsgForm::~TViewMsgForm() {
+    StopImageLoading();
     ForgetViewer(Slot);
 }
 
@@ -269,8 +275,24 @@ void TViewMsgForm::MessageFetched() {
 }
 
 void TViewMsgForm::StopImageLoading() {
+    if (LoadingImages && ImageLoader)
+        ImageLoader->Stop();
     LoadingImages = false;
+    ImageLoader = nullptr;
     RemoteImages.clear();
+}
+
+void TViewMsgForm::EmbedDownloadedImage(const std::string& address, const std::u16string& file,
+                                        const std::string& contentType) {
+    const std::u16string messageFile = MessageFile(Entry.Number);
+    if (!EmbedPictureFile(messageFile, address, file, contentType))
+        return;
+    QScrollBar* scroll = MessageWindow->verticalScrollBar();
+    const int position = scroll->value();
+    LoadMessage(Entry.Number, LoadingImages);
+    // Laid out whole first, or the scroll range would still be short.
+    MessageWindow->document()->documentLayout()->documentSize();
+    scroll->setValue(position);
 }
 
 void TViewMsgForm::AddRemoteImage(const QString& source) {
@@ -329,6 +351,12 @@ void TViewMsgForm::LoadMessage(int32_t number, bool loading) {
 
     SetDocument(document);
     MessageWindow->verticalScrollBar()->setValue(0);
+
+    if (!loading && !RemoteImages.empty() && ImageLoaderOptions) {
+        ImageLoader = TLoadImgsThread::Start(this, RemoteImages, ImageLoaderOptions(),
+                                             UserDataDir + u"/Temp");
+        LoadingImages = true;
+    }
 }
 
 void TViewMsgForm::CloseBtnClick() {

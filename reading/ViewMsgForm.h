@@ -9,6 +9,7 @@
 // Main thread only.
 
 #include "message/MimeMessage.h"
+#include "net/HttpClient.h"
 #include "online/MailMsg.h"
 #include "reading/HeaderRows.h"
 #include "reading/MessagePrinting.h"
@@ -26,6 +27,7 @@ class TAttachmentPanel;
 class TMessageBrowser;
 class TMessageDocument;
 class TMyButton;
+class TLoadImgsThread;
 class TProgressAnimation;
 class ReadingTasks;
 
@@ -48,11 +50,20 @@ public:
     void LoadMessage(int32_t number, bool loading);
     // Stops the picture loader and forgets the addresses it was to load.
     void StopImageLoading();
+    // The loader has stored the picture of `address` in `file`: embeds it
+    // into the message file and rebuilds the document at the same scroll
+    // position.
+    void EmbedDownloadedImage(const std::string& address, const std::u16string& file,
+                              const std::string& contentType);
 
     // Told when a fetched message has been shown, with its number.
     std::function<void(int32_t number)> MarkDownloaded;
     // Opens a link the user clicked (the desktop's browser); tests replace it.
     std::function<void(const QUrl&)> OpenLink;
+    // The HTTP settings of the picture loader, asked each time one starts;
+    // tests let it reach their own server on loopback, or empty it so that
+    // no loader starts.
+    std::function<THttpOptions()> ImageLoaderOptions;
 
     int32_t Slot = -1;
     TMailMsg Entry;
@@ -62,6 +73,7 @@ public:
     // (compared without regard to case), in the order asked.
     std::vector<std::string> RemoteImages;
     bool LoadingImages = false;
+    TLoadImgsThread* ImageLoader = nullptr;
 
     // The controls, named as the window's parts.
     TMyButton* CloseBtn;

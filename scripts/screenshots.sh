@@ -6,7 +6,7 @@
 # window with both pages, the two account editors, every page of the
 # new-account wizard and the password prompt (for the incoming server, as a
 # check asks for it, and for the outgoing server, shown by
-# tools/WindowPreview.cpp).
+# tools/WindowPreview.cpp) and a message viewer with pictures from the web.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-build/screenshots}")
@@ -290,4 +290,8 @@ sleep 1.5
 shot 20-password-prompt-smtp
 xdotool key Escape
 wait $preview || true
+# 6. A viewer whose HTML names pictures on the web, once its loader has
+# fetched them from a demo server.
+scripts/web-pictures-shot.sh build "$out/21-viewer-web-pictures.png"
+
 echo "log of the program:"; cat "$work/ostrel.log"

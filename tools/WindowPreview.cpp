@@ -11,7 +11,10 @@
 //       (it never ends), or the could-not-load panel after a fetch that
 //       brought nothing; ends when the viewer is closed. With
 //       OSTREL_PREVIEW_SHOT set to a file name, the screen under the viewer
-//       is saved there as PNG after a second, and the viewer closes.
+//       is saved there as PNG after a second (and after its web pictures
+//       are in), and the viewer closes. With OSTREL_PREVIEW_LOOPBACK_PICTURES
+//       set, its picture loader may fetch from 127.0.0.1 (a demo server),
+//       which the program itself never does.
 //   ostrel_window_preview msglist [picture.png]
 //       the message list over a demo store of its own (two mail accounts and
 //       a feed, in a temporary folder: the user's data is never touched);
@@ -24,7 +27,10 @@
 #include "core/AppPaths.h"
 #include "core/CodePage.h"
 #include "core/LanguageFile.h"
+#include "net/NetworkAddress.h"
 #include "online/IncomingStore.h"
+#include "online/WorkerContext.h"
+#include "reading/LoadImgsThread.h"
 #include "reading/MsgListForm.h"
 #include "reading/OpenViewers.h"
 #include "reading/ReadingTasks.h"
@@ -40,6 +46,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -164,6 +171,17 @@ int Usage(const char* program) {
     return 2;
 }
 
+// Runs `then` a second from now, or later once the viewer's picture loader
+// has ended.
+void WhenPicturesAreIn(TViewMsgForm* viewer, std::function<void()> then) {
+    QTimer::singleShot(1000, viewer, [viewer, then] {
+        if (viewer->LoadingImages)
+            WhenPicturesAreIn(viewer, then);
+        else
+            then();
+    });
+}
+
 int ShowViewer(QApplication& app, const std::string& mode, const char* messageFile) {
     const int32_t number = 1;
     ClearIncoming(UserDataDir);
@@ -186,6 +204,14 @@ int ShowViewer(QApplication& app, const std::string& mode, const char* messageFi
     viewer->OpenLink = [](const QUrl& url) {
         std::printf("open %s\n", url.toString().toUtf8().constData());
     };
+    if (!qEnvironmentVariableIsEmpty("OSTREL_PREVIEW_LOOPBACK_PICTURES"))
+        viewer->ImageLoaderOptions = [] {
+            THttpOptions o = PictureHttpOptions(ReadConnectionSettings(UserDataDir));
+            o.isForbiddenAddress = [](const std::string& ip) {
+                return ip != "127.0.0.1" && IsLocalOrMulticastAddress(ip);
+            };
+            return o;
+        };
     if (mode == "feed")
         viewer->ShowFeedItem(entry);
     else
@@ -194,7 +220,7 @@ int ShowViewer(QApplication& app, const std::string& mode, const char* messageFi
         viewer->MessageFetched();
     const QString shot = qEnvironmentVariable("OSTREL_PREVIEW_SHOT");
     if (!shot.isEmpty())
-        QTimer::singleShot(1000, viewer, [viewer, shot] {
+        WhenPicturesAreIn(viewer, [viewer, shot] {
             // What the X server shows, not what the window paints into a
             // picture of its own: the screenshot is of the real screen.
             const QRect at = viewer->frameGeometry();

@@ -104,6 +104,25 @@ TEST_F(HttpClientTest, CancelFromAnotherThread) {
     EXPECT_TRUE(client.Get(server_.Url("/feeds/rss2.xml")).Ok());
 }
 
+TEST_F(HttpClientTest, CancelWhileTheReplyIsStillComing) {
+    // Cancel shuts the connection down under curl: both a reply that has
+    // not begun and a body that keeps coming end as Cancelled.
+    for (const char* path : {"/slow/10", "/endless"}) {
+        THttpOptions o = Quick();
+        o.replyTimeout = std::chrono::seconds(20);
+        o.maxBodyBytes = std::size_t(1) << 30;
+        THttpClient client(o);
+        std::thread canceller([&client] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            client.Cancel();
+        });
+        const THttpResult r = client.Get(server_.Url(path));
+        canceller.join();
+        EXPECT_EQ(r.error, THttpErrorKind::Cancelled) << path << ": " << r.errorMessage;
+        EXPECT_TRUE(r.body.empty()) << path;
+    }
+}
+
 TEST_F(HttpClientTest, FailuresBeforeAnyReply) {
     struct Case {
         const char* name;
@@ -168,6 +187,26 @@ TEST(NetworkAddress, WhatLiesInsideTheUsersNetwork) {
         EXPECT_EQ(IsPrivateNetworkAddress(c.ip), c.inside) << c.ip;
 }
 
+TEST(NetworkAddress, WhatAPictureOfAMessageMayNeverReach) {
+    struct Case {
+        const char* ip;
+        bool refused;
+    } cases[] = {
+        {"127.0.0.1", true},        {"10.0.0.1", true},
+        {"192.168.0.10", true},     {"169.254.1.1", true},
+        {"224.0.0.1", true},        {"239.255.255.250", true},
+        {"223.255.255.255", false}, {"240.0.0.1", false},
+        {"8.8.8.8", false},         {"::1", true},
+        {"fe80::1", true},          {"ff02::1", true},
+        {"ff0e::fb", true},         {"fe00::1", false},
+        {"2001:db8::1", false},     {"::ffff:224.0.0.251", true},
+        {"::ffff:8.8.8.8", false},  {"", true},
+        {"example.com", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsLocalOrMulticastAddress(c.ip), c.refused) << c.ip;
+}
+
 // Loopback stands in for the Internet here: the server on 127.0.0.2 counts
 // as outside, every other address by the program's own rule.
 class RedirectIntoTheNetworkTest : public ::testing::Test {
@@ -230,6 +269,62 @@ TEST_F(RedirectIntoTheNetworkTest, AFeedInsideTheNetworkMayBeRedirectedAnywhere)
     }
     const THttpResult chain = client.Get(inside_.Url("/redirect/2/rss2.xml"));
     EXPECT_TRUE(chain.Ok()) << chain.errorMessage;
+}
+
+// The stricter rule: no connection at all to a refused address, the first
+// one or one after a redirection. 127.0.0.2 stands in for the Internet.
+class ForbiddenAddressTest : public RedirectIntoTheNetworkTest {
+protected:
+    static THttpOptions OnlyTheOutside() {
+        THttpOptions o = Quick();
+        o.isForbiddenAddress = [](const std::string& ip) {
+            return ip != "127.0.0.2" && IsLocalOrMulticastAddress(ip);
+        };
+        return o;
+    }
+};
+
+TEST_F(ForbiddenAddressTest, NoConnectionReachesARefusedAddress) {
+    struct Case {
+        const char* name;
+        std::string url;
+        std::string refused; // empty: fetched
+    } cases[] = {
+        {"a loopback address", inside_.Url("/feeds/rss2.xml"), "127.0.0.1"},
+        {"the IPv6 loopback", insideV6_.Url("/feeds/rss2.xml"), "::1"},
+        {"a name that leads to loopback",
+         "http://localhost:" + std::to_string(inside_.Port()) + "/feeds/rss2.xml", "127.0.0.1"},
+        {"redirected there from outside", Goto(outside_, inside_.Url("/feeds/rss2.xml")),
+         "127.0.0.1"},
+        {"an address outside", outside_.Url("/feeds/rss2.xml"), ""},
+        {"redirected while staying outside", outside_.Url("/redirect/2/rss2.xml"), ""},
+    };
+    THttpClient client(OnlyTheOutside());
+    for (const auto& c : cases) {
+        const THttpResult r = client.Get(c.url);
+        if (c.refused.empty()) {
+            EXPECT_TRUE(r.Ok()) << c.name << ": " << r.errorMessage;
+            continue;
+        }
+        EXPECT_EQ(r.error, THttpErrorKind::RefusedAddress) << c.name << ": " << r.errorMessage;
+        EXPECT_NE(r.errorMessage.find(c.refused), std::string::npos) << r.errorMessage;
+        EXPECT_EQ(r.status, c.name == std::string("redirected there from outside") ? 302 : 0)
+            << c.name;
+        EXPECT_TRUE(r.body.empty()) << c.name;
+    }
+}
+
+TEST_F(ForbiddenAddressTest, AProxyOfTheEnvironmentCantCarryTheRequestAround) {
+    // A proxy would connect for us wherever the request asks; with the rule
+    // none is used, so the refused address stays refused and the outside
+    // one is reached directly, although the proxy does not exist.
+    ScopedEnv proxy{"http_proxy", "http://127.0.0.2:1"};
+    ScopedEnv noProxy{"no_proxy", std::nullopt};
+    ScopedEnv noProxyUpper{"NO_PROXY", std::nullopt};
+    THttpClient client(OnlyTheOutside());
+    EXPECT_EQ(client.Get(inside_.Url("/feeds/rss2.xml")).error, THttpErrorKind::RefusedAddress);
+    const THttpResult r = client.Get(outside_.Url("/feeds/rss2.xml"));
+    EXPECT_TRUE(r.Ok()) << r.errorMessage;
 }
 
 class HttpsClientTest : public ::testing::Test {

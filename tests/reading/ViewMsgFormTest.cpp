@@ -32,6 +32,9 @@ QStringList Rows(const TViewMsgForm& form) {
 TViewMsgForm* OpenViewer(RecordingTasks& tasks) {
     auto* form = new TViewMsgForm(tasks);
     form->SetSlot(RegisterViewer(form));
+    // The web pictures of these messages (example.com) are never fetched:
+    // tests stay on loopback. ImageLoaderTest covers the loader.
+    form->ImageLoaderOptions = nullptr;
     return form;
 }
 

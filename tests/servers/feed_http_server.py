@@ -13,11 +13,17 @@ closes (the test that started it ended) or --lifetime seconds have passed.
   /endless               a body without end (bounded at 512 MB and 60 s)
   /agent                 the request's User-Agent as text/plain
   /goto?to=<address>     redirects (302) to that address
+  /pictures/<name>       the file <root>/<name> with the type its name suggests
+  /slow/<seconds>/<name> waits (at most 30 s), then sends /pictures/<name>
+  /big/<megabytes>       a body of that size (its length announced), a PNG
+                         signature followed by zeros, sent as it is read
+  /requests              the paths asked for so far (this one excluded), a line each
 
 --host binds another loopback address (127.0.0.2, ::1) instead of 127.0.0.1.
 """
 import argparse
 import http.server
+import mimetypes
 import os
 import socket
 import ssl
@@ -50,9 +56,48 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def redirect(self, location):
         self.reply(302, headers=[("Location", location)])
 
+    def send_file(self, name):
+        path = os.path.join(self.server.root, os.path.basename(name))
+        if not os.path.isfile(path):
+            return self.reply(404, b"not found")
+        with open(path, "rb") as f:
+            ctype = mimetypes.guess_type(path)[0] or "application/octet-stream"
+            return self.reply(200, f.read(), ctype)
+
     def do_GET(self):
         parts = [p for p in self.path.split("?")[0].split("/") if p]
         root = self.server.root
+        if parts == ["requests"]:
+            with self.server.lock:
+                listed = "".join(p + "\n" for p in self.server.requests)
+            return self.reply(200, listed.encode())
+        with self.server.lock:
+            self.server.requests.append(self.path)
+        if len(parts) == 2 and parts[0] == "pictures":
+            return self.send_file(parts[1])
+        if len(parts) == 3 and parts[0] == "slow":
+            time.sleep(min(float(parts[1]), 30.0))
+            try:
+                return self.send_file(parts[2])
+            except OSError:
+                return
+        if len(parts) == 2 and parts[0] == "big":
+            size = int(parts[1]) * 1024 * 1024
+            self.send_response(200)
+            self.send_header("Content-Type", "image/png")
+            self.send_header("Content-Length", str(size))
+            self.send_header("Connection", "close")
+            self.end_headers()
+            try:
+                self.wfile.write(b"\x89PNG\r\n\x1a\n")
+                sent = 8
+                while sent < size:
+                    n = min(65536, size - sent)
+                    self.wfile.write(b"\0" * n)
+                    sent += n
+            except OSError:
+                pass
+            return
         if len(parts) == 2 and parts[0] == "feeds":
             path = os.path.join(root, os.path.basename(parts[1]))
             if not os.path.isfile(path):
@@ -115,6 +160,8 @@ def main():
     server = Server((args.host, 0), Handler)
     server.daemon_threads = True
     server.root = args.root
+    server.requests = []
+    server.lock = threading.Lock()
     if args.cert:
         ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         ctx.load_cert_chain(args.cert, args.key)
