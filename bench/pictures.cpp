@@ -1,0 +1,281 @@
+// A message naming 20 web pictures, from the viewer's ShowMail to the last
+// picture shown (each fetched, checked, written under Temp, embedded into
+// the message file and the document rebuilt), against the floor of fetching
+// the same 20 pictures with sequential libcurl GETs. The pictures come from
+// the tests' HTTP server on 127.0.0.1; the loader is let through to
+// loopback, as in the tests.
+#include "core/AppPaths.h"
+#include "core/CodePage.h"
+#include "message/MimeMessage.h"
+#include "net/NetworkAddress.h"
+#include "online/IncomingStore.h"
+#include "reading/ImageEmbedding.h"
+#include "reading/LoadImgsThread.h"
+#include "reading/MessageBrowser.h"
+#include "reading/ReadingTasks.h"
+#include "reading/ViewMsgForm.h"
+#include "support/FeedHttpServer.h"
+#include "support/TestHelpers.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kPictures = 20;
+
+class NoTasks : public ReadingTasks {
+public:
+    void AddGetTask(const TMailMsgs&, int32_t) override {}
+    void AddDeleteTask(const TMailMsgs&) override {}
+    void AddSendTask(int32_t, const std::string&) override {}
+};
+
+// A 320 x 200 picture of a few shapes, about the size of a newsletter's.
+std::string Picture(int i) {
+    QImage image(320, 200, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv((i * 37) % 360, 120, 230));
+    QPainter p(&image);
+    for (int k = 0; k < 12; ++k)
+        p.fillRect((k * 53 + i * 7) % 300, (k * 29) % 180, 20 + k, 15,
+                   QColor::fromHsv(k * 30, 200, 150));
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+std::string Address(const FeedHttpServer& server, int i) {
+    std::string path = "/pictures/p";
+    path += std::to_string(i);
+    path += ".png";
+    return server.Url(path);
+}
+
+// A newsletter: a paragraph of text around each picture.
+std::string Message(const FeedHttpServer& server) {
+    std::string html = "<html><body><h1>News of the week</h1>";
+    for (int i = 0; i < kPictures; ++i)
+        html += "<p>Story " + std::to_string(i) +
+                ": a few lines of text about the picture below, with <b>bold</b> words and "
+                "<a href=\"http://example.com/" +
+                std::to_string(i) + "\">a link</a>.</p><p><img src=\"" + Address(server, i) +
+                "\" width=\"320\" height=\"200\"></p>\r\n";
+    html += "</body></html>";
+    return "From: News <news@example.org>\r\nTo: b@example.org\r\nSubject: pictures\r\n"
+           "Date: Tue, 15 Jan 2008 10:30:00 +0000\r\nMIME-Version: 1.0\r\n"
+           "Content-Type: text/html; charset=utf-8\r\n\r\n" +
+           html + "\r\n";
+}
+
+struct Fixture {
+    std::unique_ptr<FeedHttpServer> server;
+    std::string message;
+    std::vector<std::string> pictures;
+    // The message with its first k pictures embedded, k = 1..20.
+    std::vector<std::string> embedded;
+    std::filesystem::path pictureFolder;
+};
+Fixture* fixture = nullptr;
+
+size_t Keep(char* data, size_t size, size_t count, void* user) {
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+void BM_FloorSequentialCurlGets(benchmark::State& state) {
+    for (auto _ : state) {
+        CURL* c = curl_easy_init();
+        std::size_t bytes = 0;
+        for (int i = 0; i < kPictures; ++i) {
+            std::string body;
+            curl_easy_setopt(c, CURLOPT_URL, Address(*fixture->server, i).c_str());
+            curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Keep);
+            curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
+            curl_easy_setopt(c, CURLOPT_PROXY, "");
+            if (curl_easy_perform(c) != CURLE_OK)
+                state.SkipWithError("GET failed");
+            bytes += body.size();
+        }
+        curl_easy_cleanup(c);
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+
+void BM_ViewerShowMailToLastPicture(benchmark::State& state) {
+    NoTasks tasks;
+    TViewMsgForm form(tasks);
+    form.ImageLoaderOptions = [] {
+        THttpOptions o = PictureHttpOptions(MakeConnectionSettings(10, 10));
+        o.isForbiddenAddress = [](const std::string& ip) {
+            return ip != "127.0.0.1" && IsLocalOrMulticastAddress(ip);
+        };
+        return o;
+    };
+    TMailMsg entry;
+    entry.Number = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        WriteMessageFile(UserDataDir, 1, fixture->message);
+        state.ResumeTiming();
+        form.ShowMail(entry);
+        while (form.LoadingImages)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        state.PauseTiming();
+        TMimeMessage stored;
+        stored.LoadFromFile(MessageFileName(UserDataDir, 1));
+        if (stored.Parts().size() != kPictures + 1)
+            state.SkipWithError("not every picture was embedded");
+        // The documents replaced are deleted by the event loop.
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+
+// Where the time beyond the GETs goes: the 20 rewrites of the message file
+// (GMime parse, the new part, the write beside it with its fsyncs and the
+// rename) ...
+void BM_PartEmbedPictureFiles(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        WriteMessageFile(UserDataDir, 1, fixture->message);
+        state.ResumeTiming();
+        for (int i = 0; i < kPictures; ++i) {
+            std::string name = "p";
+            name += std::to_string(i);
+            name += ".png";
+            const std::u16string file = Utf8ToWide((fixture->pictureFolder / name).string());
+            if (!EmbedPictureFile(MessageFileName(UserDataDir, 1), Address(*fixture->server, i),
+                                  file, "image/png"))
+                state.SkipWithError("embedding failed");
+        }
+    }
+}
+
+// ... and the 20 rebuilds of the document, each from the message with one
+// more picture in it.
+void BM_PartRebuilds(benchmark::State& state) {
+    NoTasks tasks;
+    TViewMsgForm form(tasks);
+    form.ImageLoaderOptions = nullptr;
+    form.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        for (int k = 0; k < kPictures; ++k) {
+            state.PauseTiming();
+            WriteMessageFile(UserDataDir, 1, fixture->embedded[k]);
+            state.ResumeTiming();
+            form.LoadMessage(1, true);
+            form.MessageWindow->document()->documentLayout()->documentSize();
+        }
+        state.PauseTiming();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_FloorSequentialCurlGets)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ViewerShowMailToLastPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PartEmbedPictureFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PartRebuilds)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The loader works on a thread of its own: real time is what the user waits.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                seconds[run.benchmark_name()] =
+                    run.real_accumulated_time / static_cast<double>(run.iterations);
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> seconds;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    char folder[] = "/tmp/ostrel-bench-pictures-XXXXXX";
+    if (!mkdtemp(folder))
+        return 1;
+    const std::filesystem::path root(folder);
+    UserDataDir = std::u16string(folder, folder + std::char_traits<char>::length(folder));
+    SetCodePage("WINDOWS-1252");
+    ForceIncomingDir(UserDataDir);
+    std::filesystem::create_directories(root / "served");
+    Fixture f;
+    std::size_t pictureBytes = 0;
+    for (int i = 0; i < kPictures; ++i) {
+        f.pictures.push_back(Picture(i));
+        pictureBytes += f.pictures.back().size();
+        std::string name = "p";
+        name += std::to_string(i);
+        name += ".png";
+        WriteFileBytes(root / "served" / name, f.pictures.back());
+    }
+    f.pictureFolder = root / "served";
+    f.server = std::make_unique<FeedHttpServer>(root / "served");
+    f.message = Message(*f.server);
+    {
+        TMimeMessage m;
+        m.LoadFromString(f.message);
+        for (int i = 0; i < kPictures; ++i) {
+            std::string id = "<";
+            id += Address(*f.server, i);
+            id += ">";
+            m.AddRelatedFilePart(f.pictures[i], "p.png", id, "image/png");
+            f.embedded.push_back(m.SaveToString());
+        }
+    }
+    fixture = &f;
+
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto& s = reporter.seconds;
+    const char* mine = "BM_ViewerShowMailToLastPicture/real_time";
+    const char* floor = "BM_FloorSequentialCurlGets/real_time";
+    std::printf("message: %zu bytes, %d pictures of %zu bytes in all\n", f.message.size(),
+                kPictures, pictureBytes);
+    if (s.count(mine) && s.count(floor) && s.at(floor) > 0) {
+        std::printf("ratio ShowMail to last picture / 20 sequential libcurl GETs (floor): %.2f "
+                    "(target <= 1.5)\n",
+                    s.at(mine) / s.at(floor));
+        std::printf("cost per picture beyond its GET: %.2f ms\n",
+                    (s.at(mine) - s.at(floor)) * 1000 / kPictures);
+    }
+    const char* embeds = "BM_PartEmbedPictureFiles/real_time";
+    const char* rebuilds = "BM_PartRebuilds/real_time";
+    if (s.count(embeds) && s.count(rebuilds)) {
+        std::printf("per picture: rewrite of the message file %.2f ms, rebuild of the "
+                    "document %.2f ms (the k-th rebuild decodes k pictures)\n",
+                    s.at(embeds) * 1000 / kPictures, s.at(rebuilds) * 1000 / kPictures);
+    }
+    benchmark::Shutdown();
+    fixture = nullptr;
+    f.server.reset();
+    std::filesystem::remove_all(root);
+    curl_global_cleanup();
+    return 0;
+}
