@@ -276,7 +276,7 @@ void TRootForm::OnTaskEvent(const TTaskEvent& event) {
                    [this](const TNewMessages& e) { ShowNewPopup(e.Count, e.Kinds); },
                    [this](const TNote& e) { ShowNotePopup(e.Number, e.Kind); },
                    [this](const TArrival& e) { MessageFetched(e.ViewerIndex); },
-                   [](const TTlsSeen& e) { RememberTlsSeen(e.AcntNo); },
+                   [](const TTlsSeen& e) { RememberTlsSeen(e.AcntNo, e.Outgoing); },
                },
                event);
 }

@@ -33,15 +33,20 @@ void RewriteSection(int32_t acntNo, const std::u16string& accountsValue,
 
 void SaveMailAccount(int32_t acntNo, const TMailAccountInput& in) {
     auto w = [](const QString& s) { return s.toStdU16String(); };
-    // What the account learnt of its server (TLSSeen) holds while the server
-    // stays the same; another server has to show TLS anew.
+    // What the account learnt of its servers (TLSSeen, SMTPTLSSeen) holds
+    // while that server stays the same; another server has to show TLS anew.
     bool tlsSeen = false;
+    bool smtpTlsSeen = false;
     {
         TMemIniFileW old(SettingsFileName());
         const std::u16string s = AccountSection(acntNo);
         tlsSeen = old.ReadBool(s, u"TLSSeen", false) &&
                   old.ReadString(s, u"POPServer", u"") == w(in.POPServer) &&
                   old.ReadString(s, u"Protocol", u"") == w(in.Protocol);
+        smtpTlsSeen = old.ReadBool(s, u"SMTPTLSSeen", false) &&
+                      old.ReadString(s, u"SMTPServer", u"") == w(in.SMTPServer) &&
+                      old.ReadString(s, u"SMTPPort", u"") == w(in.SMTPPort) &&
+                      old.ReadBool(s, u"TLS", false) == in.TLS;
     }
     RewriteSection(acntNo, w(in.AcntName + QStringLiteral(" <") + in.Addr + u'>'),
                    [&](TMemIniFileW& ini, const std::u16string& s) {
@@ -74,6 +79,8 @@ void SaveMailAccount(int32_t acntNo, const TMailAccountInput& in) {
                        ini.WriteBool(s, u"Quote", in.Quote);
                        if (tlsSeen)
                            ini.WriteBool(s, u"TLSSeen", true);
+                       if (smtpTlsSeen)
+                           ini.WriteBool(s, u"SMTPTLSSeen", true);
                    });
     WriteSignatureLines(acntNo, SignatureLines(in.Signature));
 }

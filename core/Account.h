@@ -31,6 +31,9 @@ struct TAcnt {
     // The incoming server has switched a clear connection of this account to
     // TLS (STLS, STARTTLS): from then on the password never goes out in clear.
     bool TLSSeen = false;
+    // The same for the outgoing server (STARTTLS), which is a server of its
+    // own: its password never goes out in clear once it has seen TLS.
+    bool SMTPTLSSeen = false;
     int32_t POPPort = 110;
     int32_t SMTPPort = 25;
     int32_t AcntNo = 0; // the account's number N: section "Acnt" + N, side files

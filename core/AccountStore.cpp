@@ -119,19 +119,20 @@ void RemoveAccount(int32_t acntNo) {
     LoadAccounts();
 }
 
-bool RememberTlsSeen(int32_t acntNo) {
+bool RememberTlsSeen(int32_t acntNo, bool outgoing) {
+    const std::u16string key = outgoing ? u"SMTPTLSSeen" : u"TLSSeen";
     try {
         TIniFileW ini(SettingsFileName());
         const std::u16string s = AccountSection(acntNo);
         if (!ini.SectionExists(s))
             return false;
-        if (!ini.ReadBool(s, u"TLSSeen", false))
-            ini.WriteBool(s, u"TLSSeen", true);
+        if (!ini.ReadBool(s, key, false))
+            ini.WriteBool(s, key, true);
     } catch (const std::exception&) {
         return false;
     }
     for (TAcnt& a : AccountTable)
         if (a.AcntNo == acntNo)
-            a.TLSSeen = true;
+            (outgoing ? a.SMTPTLSSeen : a.TLSSeen) = true;
     return true;
 }

@@ -42,6 +42,7 @@ TAcnt ReadAccount(TCustomIniFileW& ini, int32_t acntNo) {
     a.SMTPServer = ini.ReadString(s, u"SMTPServer", u"");
     a.SMTPPort = ini.ReadInteger(s, u"SMTPPort", d.SMTPPort);
     a.TLS = ini.ReadBool(s, u"TLS", d.TLS);
+    a.SMTPTLSSeen = ini.ReadBool(s, u"SMTPTLSSeen", d.SMTPTLSSeen);
     a.SMTPAuth = ini.ReadBool(s, u"SMTPAuth", d.SMTPAuth);
     a.SMTPUser = ini.ReadString(s, u"SMTPUser", u"");
     a.SMTPPass = ReadStoredPassword(ini.ReadString(s, u"SMTPPass", u""));

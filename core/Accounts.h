@@ -51,7 +51,7 @@ int32_t AddRSSAccount(const TAcnt& acnt);
 void RemoveAccount(int32_t acntNo);
 
 // Main thread. The account numbered acntNo has used STLS or STARTTLS: writes
-// TLSSeen=1 into its section of settings.ini and sets it in AccountTable.
-// False when the account is gone or the file can't be written (it is then
-// remembered again at its next upgrade).
-bool RememberTlsSeen(int32_t acntNo);
+// TLSSeen=1 (SMTPTLSSeen=1 for its outgoing server) into its section of
+// settings.ini and sets it in AccountTable. False when the account is gone or
+// the file can't be written (it is then remembered again at its next upgrade).
+bool RememberTlsSeen(int32_t acntNo, bool outgoing);

@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -140,8 +139,20 @@ TReplyThread ReplyThreadOfFile(const std::u16string& path) {
     std::ifstream in(std::filesystem::path(WideToUtf8(path)), std::ios::binary);
     if (!in)
         return {};
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
-        return {};
-    return ReplyThreadOf(MessageHeaderLines(bytes));
+    // Only the header is wanted: a large message is read no further than
+    // its first empty line, in growing pieces.
+    std::string bytes;
+    size_t piece = 64 * 1024;
+    for (;;) {
+        const size_t had = bytes.size();
+        bytes.resize(had + piece);
+        in.read(bytes.data() + had, static_cast<std::streamsize>(piece));
+        bytes.resize(had + static_cast<size_t>(in.gcount()));
+        if (in.bad())
+            return {};
+        std::vector<std::string> lines = MessageHeaderLines(bytes);
+        if (!in || (!lines.empty() && lines.back().empty()))
+            return ReplyThreadOf(lines);
+        piece *= 2;
+    }
 }

@@ -175,6 +175,11 @@ void TSmtpClient::Open(const std::string& helloName, const TSmtpLogin& login) {
         // What the server said in clear can't be trusted; ask again.
         Hello(helloName);
     }
+    if (wantsLogin && login.requireTls && !stream_.TlsActive()) {
+        broken_ = true;
+        throw ENetError(TNetErrorKind::TlsFailed,
+                        "the server no longer offers a secure connection");
+    }
     if (wantsLogin)
         LogIn(login);
 }

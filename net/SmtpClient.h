@@ -21,6 +21,12 @@ struct TSmtpLogin {
     bool wanted = false;
     std::string user;
     std::string password;
+    // The server has switched the account to TLS by STARTTLS before: a login
+    // over a connection that is still clear after the hello is refused
+    // (ENetError TlsFailed) before AUTH goes out, so a server, or a man in
+    // the middle, that stops offering STARTTLS learns neither name nor
+    // password.
+    bool requireTls = false;
 };
 
 enum class TSmtpAuth { None, Login, Plain };
@@ -39,7 +45,8 @@ public:
 
     // Greeting, hello, STARTTLS and a second hello when a clear stream is
     // offered it (a refusal fails the session before any login), the login.
-    // Nothing is sent when the credentials fail the check.
+    // Nothing is sent when the credentials fail the check, nothing after the
+    // hello when the login requires TLS that the stream does not have.
     void Open(const std::string& helloName, const TSmtpLogin& login);
 
     bool Usable() const { return !broken_; }

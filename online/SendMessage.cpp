@@ -21,6 +21,7 @@ bool OpenSmtp(TLineConnection& connection, TSmtpClient& client, const TAcnt& acc
         // Credentials go out as UTF-8, as for the incoming servers.
         login.user = WideToUtf8(account.SMTPUser);
         login.password = WideToUtf8(account.SMTPPass);
+        login.requireTls = account.SMTPTLSSeen && !account.TLS;
         // Credentials that can't be sent safely don't get a connection at all.
         if (login.wanted && !login.user.empty())
             TSmtpClient::CheckCredentials(login.user, login.password);
@@ -57,6 +58,8 @@ void SendMessage(TWorkerContext& context, const TOnlineTask& task) {
         context.Host->Post(TNote{16, 2});
         return;
     }
+    if (client.UpgradedWithStartTls() && !account.SMTPTLSSeen)
+        context.Host->Post(TTlsSeen{account.AcntNo, true});
     TOutgoingMessage message = ReadOutgoingMessage(task.MsgText);
     // A server without 8BITMIME may cut every byte to seven bits on its way.
     if (!client.HasExtension("8BITMIME"))

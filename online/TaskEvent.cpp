@@ -12,7 +12,9 @@ std::string DescribeTaskEvent(const TTaskEvent& event) {
                 return "note " + std::to_string(e.Number) + " kind " + std::to_string(e.Kind);
             },
             [](const TArrival& e) { return "arrival " + std::to_string(e.ViewerIndex); },
-            [](const TTlsSeen& e) { return "tls seen " + std::to_string(e.AcntNo); },
+            [](const TTlsSeen& e) {
+                return "tls seen " + std::to_string(e.AcntNo) + (e.Outgoing ? " smtp" : "");
+            },
         },
         event);
 }

@@ -27,9 +27,11 @@ struct TArrival {
 };
 
 // The account numbered AcntNo has just switched a clear connection to TLS
-// (STLS, STARTTLS) for the first time: settings.ini is to remember it.
+// (STLS, STARTTLS) for the first time: settings.ini is to remember it, for
+// the incoming server or (Outgoing) the SMTP server.
 struct TTlsSeen {
     int32_t AcntNo = 0;
+    bool Outgoing = false;
 };
 
 using TTaskEvent = std::variant<TNewMessages, TNote, TArrival, TTlsSeen>;

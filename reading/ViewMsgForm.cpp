@@ -17,6 +17,8 @@
 #include "reading/PartPicture.h"
 #include "reading/ProgressAnimation.h"
 #include "reading/ReadingTasks.h"
+#include "reading/ReplyPanel.h"
+#include "reading/ReplyPictures.h"
 #include "reading/ViewerPictures.h"
 #include "ui/CaptionLabel.h"
 #include "ui/Dialogs.h"
@@ -174,6 +176,13 @@ TViewMsgForm::TViewMsgForm(ReadingTasks& tasks, QWidget* parent)
     CantLoadLabel->setPalette(grey);
     CantLoadPanel->hide();
 
+    ReplyPanel = new TReplyPanel(*this, tasks_, MainPanel);
+    ReplyPanel->hide();
+    Decor11 = MakeLabel(this, QStringLiteral("Decor11"), QRect(10, 396, 3, 25), false);
+    Decor12 = MakeLabel(this, QStringLiteral("Decor12"), QRect(586, 396, 3, 25), false);
+    Decor11->setPixmap(ReplyPictures::FramePiece(ClientSize, Decor11->geometry()));
+    Decor12->setPixmap(ReplyPictures::FramePiece(ClientSize, Decor12->geometry()));
+
     SetHeaderPanel(115, 0);
 }
 
@@ -194,7 +203,10 @@ void TViewMsgForm::SetHeaderPanel(int height, int listWidth) {
         value->resize(width - listWidth - 102, value->height());
     Decor6->setGeometry(0, height, width, TopStripHeight);
     const int documentTop = height + TopStripHeight;
-    const int documentBottom = MainPanelRect.height() - BottomStripHeight;
+    const int replyTop =
+        MainPanelRect.height() - (ReplyPanel->isHidden() ? 0 : TReplyPanel::PanelHeight);
+    ReplyPanel->setGeometry(0, replyTop, width, TReplyPanel::PanelHeight);
+    const int documentBottom = replyTop - BottomStripHeight;
     MessageWindow->setGeometry(0, documentTop, width, documentBottom - documentTop);
     Decor7->setGeometry(0, documentBottom, width, BottomStripHeight);
     ProgressPanel->raise();
@@ -246,9 +258,11 @@ void TViewMsgForm::ShowMail(const TMailMsg& entry) {
     Entry = entry;
     ProgressPanel->hide();
     CantLoadPanel->hide();
+    ShowReplyPanel(true);
     show();
     if (FileExistsW(MessageFile(Entry.Number))) {
         LoadMessage(Entry.Number, LoadingImages);
+        ReplyPanel->EnableReply();
         MessageWindow->setFocus();
         return;
     }
@@ -259,6 +273,7 @@ void TViewMsgForm::ShowMail(const TMailMsg& entry) {
 
 void TViewMsgForm::ShowFeedItem(const TMailMsg& entry) {
     Entry = entry;
+    ShowReplyPanel(false);
     ProgressPanel->hide();
     CantLoadPanel->hide();
     show();
@@ -269,6 +284,7 @@ void TViewMsgForm::ShowFeedItem(const TMailMsg& entry) {
 void TViewMsgForm::MessageFetched() {
     ProgressPanel->hide();
     LoadMessage(Entry.Number, LoadingImages);
+    ReplyPanel->EnableReply();
     if (MarkDownloaded)
         MarkDownloaded(Entry.Number);
     MessageWindow->setFocus();
@@ -340,6 +356,7 @@ void TViewMsgForm::LoadMessage(int32_t number, bool loading) {
     header.LoadFromFile(file);
     LoadedSubject = header.Subject;
     LoadedFrom = header.From.DisplayText();
+    LoadedThread = ReplyThreadOfFile(file);
     MsgSubj->setText(Text(header.Subject));
     SetTitle(Text(header.Subject));
     ShowRows(MessageRows(header));
@@ -357,6 +374,14 @@ void TViewMsgForm::LoadMessage(int32_t number, bool loading) {
                                              UserDataDir + u"/Temp");
         LoadingImages = true;
     }
+}
+
+void TViewMsgForm::ShowReplyPanel(bool shown) {
+    ReplyPanel->setVisible(shown);
+    Decor11->setVisible(!shown);
+    Decor12->setVisible(!shown);
+    SetHeaderPanel(HeadnAttachPanel->height(),
+                   AttachmentPanel->isHidden() ? 0 : TAttachmentPanel::PanelWidth);
 }
 
 void TViewMsgForm::CloseBtnClick() {

@@ -6,9 +6,11 @@
 // fetched yet shows the stored header and a progress animation while the
 // worker fetches it. Several viewers may be open at once; each is registered
 // in OpenViewers, deletes itself when closed and leaves its slot then.
+// Mail has the reply box under the document (reading/ReplyPanel.h).
 // Main thread only.
 
 #include "message/MimeMessage.h"
+#include "message/ReplyThread.h"
 #include "net/HttpClient.h"
 #include "online/MailMsg.h"
 #include "reading/HeaderRows.h"
@@ -29,6 +31,7 @@ class TMessageDocument;
 class TMyButton;
 class TLoadImgsThread;
 class TProgressAnimation;
+class TReplyPanel;
 class ReadingTasks;
 
 class TViewMsgForm : public TSkinnedForm {
@@ -69,6 +72,8 @@ public:
     TMailMsg Entry;
     std::u16string LoadedSubject;
     std::u16string LoadedFrom;
+    // The loaded message's place in its thread, for the reply's thread fields.
+    TReplyThread LoadedThread;
     // Web addresses (UTF-8) of pictures the HTML asked for, each once
     // (compared without regard to case), in the order asked.
     std::vector<std::string> RemoteImages;
@@ -93,6 +98,10 @@ public:
     TProgressAnimation* ProgressImage;
     QWidget* CantLoadPanel;
     QLabel* CantLoadLabel;
+    TReplyPanel* ReplyPanel;
+    // Pieces of the side frames, shown only while the reply panel is hidden.
+    QLabel* Decor11;
+    QLabel* Decor12;
 
     // Rows shown in the header panel.
     int VisibleRows() const { return visibleRows_; }
@@ -115,6 +124,7 @@ protected:
 
 private:
     void ShowPreview();
+    void ShowReplyPanel(bool shown);
     void ShowRows(const std::vector<THeaderRow>& rows);
     void SetHeaderPanel(int height, int listWidth);
     void ClearDocument();

@@ -6,7 +6,8 @@
 # window with both pages, the two account editors, every page of the
 # new-account wizard and the password prompt (for the incoming server, as a
 # check asks for it, and for the outgoing server, shown by
-# tools/WindowPreview.cpp) and a message viewer with pictures from the web.
+# tools/WindowPreview.cpp), a message viewer with pictures from the web and
+# one with an answer typed into its reply box.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-build/screenshots}")
@@ -280,8 +281,8 @@ fi
 wait $ostrel_pid || true
 
 # 5. The prompt for the outgoing server of an account whose incoming password
-# is stored: its box for the other server is off. No task of this build sends
-# mail, so the preview program shows it.
+# is stored: its box for the other server is off. A reply asks for it only
+# once a message is open, so the preview program shows it.
 # Its name is longer than the title strip.
 ACCOUNT_NAME="Faculty of Natural Sciences, staff mailbox" write_settings 1 "$demo_port"
 (cd "$work" && ./ostrel_window_preview password 0 S >"$work/preview.log" 2>&1) &
@@ -293,5 +294,10 @@ wait $preview || true
 # 6. A viewer whose HTML names pictures on the web, once its loader has
 # fetched them from a demo server.
 scripts/web-pictures-shot.sh build "$out/21-viewer-web-pictures.png"
+# 7. A mail viewer with an answer typed into its reply box.
+fixture=$PWD/tests/fixtures/messages/viewer-plain.eml
+(cd "$work" && OSTREL_PREVIEW_SHOT="$out/22-viewer-reply.png" \
+  OSTREL_PREVIEW_REPLY=$'Friday suits me fine, see you at ten.\nAnna, please bring the minutes.' \
+  ./ostrel_window_preview viewer mail "$fixture")
 
 echo "log of the program:"; cat "$work/ostrel.log"

@@ -14,7 +14,8 @@
 //       is saved there as PNG after a second (and after its web pictures
 //       are in), and the viewer closes. With OSTREL_PREVIEW_LOOPBACK_PICTURES
 //       set, its picture loader may fetch from 127.0.0.1 (a demo server),
-//       which the program itself never does.
+//       which the program itself never does. OSTREL_PREVIEW_REPLY, when
+//       set, is typed into the reply box of mail.
 //   ostrel_window_preview msglist [picture.png]
 //       the message list over a demo store of its own (two mail accounts and
 //       a feed, in a temporary folder: the user's data is never touched);
@@ -34,11 +35,13 @@
 #include "reading/MsgListForm.h"
 #include "reading/OpenViewers.h"
 #include "reading/ReadingTasks.h"
+#include "reading/ReplyPanel.h"
 #include "reading/ViewMsgForm.h"
 #include "ui/Dialogs.h"
 
 #include <QApplication>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -218,6 +221,12 @@ int ShowViewer(QApplication& app, const std::string& mode, const char* messageFi
         viewer->ShowMail(entry);
     if (mode == "cantload")
         viewer->MessageFetched();
+    const QString reply = qEnvironmentVariable("OSTREL_PREVIEW_REPLY");
+    if (!reply.isEmpty() && viewer->ReplyPanel->ReplyWindow->isEnabled()) {
+        viewer->ReplyPanel->ReplyWindow->setPlainText(reply);
+        viewer->ReplyPanel->ReplyWindow->setFocus();
+        viewer->ReplyPanel->ReplyWindow->moveCursor(QTextCursor::End);
+    }
     const QString shot = qEnvironmentVariable("OSTREL_PREVIEW_SHOT");
     if (!shot.isEmpty())
         WhenPicturesAreIn(viewer, [viewer, shot] {

@@ -204,6 +204,24 @@ private slots:
         QVERIFY(!AccountTable.at(0).TLSSeen);
     }
 
+    void smtpTlsSeenIsWrittenBesideTlsSeen() {
+        ProgramFolder folder(2, 0);
+        Shell shell;
+        // What a worker posts after the first STARTTLS of account 1's SMTP
+        // server: the incoming server's memory stays as it was.
+        shell.root->OnTaskEvent(TTlsSeen{1, true});
+        QVERIFY(AccountTable.at(0).SMTPTLSSeen);
+        QVERIFY(!AccountTable.at(0).TLSSeen);
+        QVERIFY(!AccountTable.at(1).SMTPTLSSeen);
+        TIniFileW ini(SettingsFileName());
+        QVERIFY(ini.ReadBool(u"Acnt1", u"SMTPTLSSeen", false));
+        QVERIFY(!ini.ReadBool(u"Acnt1", u"TLSSeen", false));
+        QVERIFY(!ini.ReadBool(u"Acnt2", u"SMTPTLSSeen", false));
+        LoadAccounts();
+        QVERIFY(AccountTable.at(0).SMTPTLSSeen);
+        QVERIFY(!AccountTable.at(0).TLSSeen);
+    }
+
     void blinkPhases() {
         ProgramFolder folder(0, 0);
         Shell shell;

@@ -470,6 +470,46 @@ private slots:
         }
     }
 
+    void smtpTlsSeenStaysWhileTheOutgoingServerStaysTheSame() {
+        struct Case {
+            const char* name;
+            std::function<void(TMailAccountInput&)> edit;
+            const char16_t* tlsSeen;
+            const char16_t* smtpTlsSeen;
+        } cases[] = {
+            {"nothing of the servers",
+             [](TMailAccountInput& in) { in.FullName = QStringLiteral("Ann B"); }, u"1", u"1"},
+            {"SMTP server",
+             [](TMailAccountInput& in) { in.SMTPServer = QStringLiteral("smtp.other.example"); },
+             u"1", u"<missing>"},
+            {"SMTP port", [](TMailAccountInput& in) { in.SMTPPort = QStringLiteral("587"); }, u"1",
+             u"<missing>"},
+            {"TLS from the first byte", [](TMailAccountInput& in) { in.TLS = true; }, u"1",
+             u"<missing>"},
+            // Each server keeps its own memory.
+            {"incoming server",
+             [](TMailAccountInput& in) { in.POPServer = QStringLiteral("pop.other.example"); },
+             u"<missing>", u"1"},
+        };
+        for (const Case& c : cases) {
+            {
+                TIniFileW ini(SettingsFileName());
+                ini.WriteString(u"Acnt3", u"POPServer", u"pop.example.org");
+                ini.WriteString(u"Acnt3", u"Protocol", u"POP3");
+                ini.WriteString(u"Acnt3", u"SMTPServer", u"smtp.example.org");
+                ini.WriteString(u"Acnt3", u"SMTPPort", u"25");
+                ini.WriteBool(u"Acnt3", u"TLS", false);
+                ini.WriteBool(u"Acnt3", u"TLSSeen", true);
+                ini.WriteBool(u"Acnt3", u"SMTPTLSSeen", true);
+            }
+            TMailAccountInput in = ValidInput();
+            c.edit(in);
+            SaveMailAccount(3, in);
+            QVERIFY2(folder->Read(u"Acnt3", u"TLSSeen") == c.tlsSeen, c.name);
+            QVERIFY2(folder->Read(u"Acnt3", u"SMTPTLSSeen") == c.smtpTlsSeen, c.name);
+        }
+    }
+
     void emptyPasswordAndSignature() {
         QVERIFY(Edit(Entry(), [&]() {
             form->EditPOPPass->clear();

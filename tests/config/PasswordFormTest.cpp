@@ -204,14 +204,6 @@ const CancelRow CancelRows[] = {
     {"closed", [](TPasswordForm& f) { f.close(); }},
 };
 
-// Types the text into the widget one key at a time, letters outside ASCII too.
-void TypeText(QWidget* w, const QString& text) {
-    for (QChar c : text) {
-        QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
-
 // Asks through the form and runs `answer` once the prompt is on screen. A
 // prompt the answer leaves open is cancelled, so a failing check never hangs.
 bool AskAndAnswer(TPasswordForm& form, int position, char kind,

@@ -1,5 +1,7 @@
 #include "message/ReplyThread.h"
+#include "core/CodePage.h"
 #include "message/TextLines.h"
+#include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -70,4 +72,48 @@ TEST(ReplyThread, KeepsTheThreadStartAndTheNearestAncestorsOfALongThread) {
     EXPECT_EQ(t.References[1], "<m483@x.example>");
     EXPECT_EQ(t.References[MaxReferences - 2], "<m500@x.example>");
     EXPECT_EQ(t.References.back(), "<last@x.example>");
+}
+
+TEST(ReplyThread, ReadsTheHeaderOfAMessageFile) {
+    TempDir dir;
+    const auto write = [&](const std::string& name, const std::string& bytes) {
+        WriteFileBytes(dir / name, bytes);
+        return Utf8ToWide((dir / name).string());
+    };
+    const TReplyThread expected{"<c@x.example>", {"<a@x.example>", "<c@x.example>"}};
+    const std::string fields = "Message-ID: <c@x.example>\r\nReferences: <a@x.example>\r\n";
+    // A header filling the first piece read, its last line end the piece's
+    // last two bytes, so that the empty line's CR ends the piece and its LF
+    // begins the next; a body that names another id.
+    std::string header = "Subject: s\r\n";
+    while (header.size() < 64 * 1024 - 200)
+        header += "X-Filler: " + std::string(60, 'f') + "\r\n";
+    header += fields + "X-Pad: ";
+    header += std::string(64 * 1024 - 3 - header.size(), 'p');
+    const std::string big =
+        header + "\r\n\r\nMessage-ID: <body@x.example>\r\n" + std::string(1 << 20, 'b') + "\r\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        TReplyThread thread;
+    } cases[] = {
+        {"a small message", fields + "\r\nbody\r\n", expected},
+        {"a header across pieces", big, expected},
+        {"a header without a body", fields, expected},
+        {"a message stored with a UTF-16 mark",
+         std::string("\xFF\xFE", 2) +
+             [&] {
+                 std::string wide;
+                 for (char c : fields + "\r\nbody\r\n") {
+                     wide += c;
+                     wide += '\0';
+                 }
+                 return wide;
+             }(),
+         expected},
+        {"an empty file", "", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReplyThreadOfFile(write("m.msg", c.bytes)), c.thread) << c.name;
+    EXPECT_EQ(ReplyThreadOfFile(dir.wide() + u"/missing.msg"), TReplyThread{});
 }

@@ -122,6 +122,9 @@ std::string Converse(TSmtpClient& client, const TSmtpDialogue& d) {
 
 const TSmtpLogin kLogin{true, "ann", "secret"};
 const TSmtpLogin kNoLogin{false, "ann", "secret"};
+// The account's SMTP server has switched it to TLS before.
+const TSmtpLogin kLoginAfterTls{true, "ann", "secret", true};
+const TSmtpLogin kNoLoginAfterTls{false, "ann", "secret", true};
 
 const std::vector<TSmtpDialogue>& Dialogues() {
     static const std::vector<TSmtpDialogue> all = {
@@ -158,6 +161,19 @@ C: EHLO mail.example
 )" + Ehlo("AUTH LOGIN PLAIN") +
              kAuthLogin + kEnvelope + kQuit,
          kLogin, "sent auth=LOGIN tls"},
+        {"tls_seen_starttls_still_offered_logs_in_over_tls",
+         kGreet + Ehlo("STARTTLS|AUTH PLAIN") + R"(
+C: STARTTLS
+S: 220 go ahead
+tls
+C: EHLO mail.example
+)" + Ehlo("AUTH LOGIN PLAIN") +
+             kAuthLogin + kEnvelope + kQuit,
+         kLoginAfterTls, "sent auth=LOGIN tls"},
+        {"tls_seen_starttls_gone_sends_no_login", kGreet + Ehlo("AUTH LOGIN PLAIN"), kLoginAfterTls,
+         "ENetError:TLS failed"},
+        {"tls_seen_without_login_sends_as_before",
+         kGreet + Ehlo("AUTH LOGIN PLAIN") + kEnvelope + kQuit, kNoLoginAfterTls, "sent auth=none"},
         {"starttls_refused_sends_no_password", kGreet + Ehlo("STARTTLS|AUTH LOGIN") + R"(
 C: STARTTLS
 S: 454 4.7.0 TLS not available
@@ -354,6 +370,45 @@ tls
     conn.Close();
     const auto received = server.Received();
     EXPECT_EQ(std::count(received.begin(), received.end(), "AUTH LOGIN"), 0);
+}
+
+// A server, or a man in the middle, that stops offering STARTTLS to an
+// account that has seen it, and would take the login in clear: it reads on
+// after the hello, and gets nothing more.
+TEST(SmtpClient, TlsSeenServerThatStopsOfferingStartTlsGetsNoPassword) {
+    struct Case {
+        const char* ehlo;
+        const char* willingLogin;
+    } cases[] = {
+        {"AUTH LOGIN PLAIN", "C: AUTH LOGIN\nS: 334 VXNlcm5hbWU6\n"},
+        {"AUTH=LOGIN", "C: AUTH LOGIN\nS: 334 VXNlcm5hbWU6\n"},
+        {"AUTH PLAIN", "C: AUTH PLAIN AGFubgBzZWNyZXQ=\nS: 235 ok\n"},
+        {"AUTH CRAM-MD5", "C: MAIL FROM:<me@example.org>\nS: 250 OK\n"},
+    };
+    for (const Case& c : cases) {
+        TScriptedServer server(kGreet + Ehlo(c.ehlo) + c.willingLogin);
+        {
+            TConnectionSettings limits;
+            limits.connectTimeout = std::chrono::seconds(2);
+            limits.replyTimeout = std::chrono::seconds(2);
+            TLineConnection conn(limits);
+            conn.Connect("127.0.0.1", server.Port(), false);
+            TSmtpClient client(conn);
+            try {
+                client.Open("mail.example", kLoginAfterTls);
+                ADD_FAILURE() << "no error: " << c.ehlo;
+            } catch (const ENetError& e) {
+                EXPECT_EQ(e.Kind(), TNetErrorKind::TlsFailed) << c.ehlo;
+            }
+            EXPECT_FALSE(client.Usable()) << c.ehlo;
+            EXPECT_FALSE(client.Quit()) << c.ehlo;
+        }
+        const auto received = server.Received();
+        EXPECT_EQ(received, std::vector<std::string>{"EHLO mail.example"}) << c.ehlo;
+        for (const std::string& line : received)
+            for (const char* secret : {"secret", kUser64, kPass64, "AGFubgBzZWNyZXQ="})
+                EXPECT_EQ(line.find(secret), std::string::npos) << c.ehlo;
+    }
 }
 
 TEST(SmtpClient, ExtensionsAndAuthMechanisms) {

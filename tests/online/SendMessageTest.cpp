@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <memory>
 #include <netinet/in.h>
@@ -301,6 +302,111 @@ TEST_F(SendMessageToSink, WhatArrivesAndHowTheLoginWent) {
             EXPECT_EQ(messages[0].content, kArrived) << c.name;
             EXPECT_EQ(messages[0].tls, c.arrivedOverTls) << c.name;
         }
+    }
+}
+
+// The first STARTTLS of the SMTP server is posted for settings.ini; once it
+// is known, the sink's port that offers no STARTTLS stands for a server (or a
+// man in the middle) that stopped offering it, and gets no login.
+TEST_F(SendMessageToSink, SmtpTlsSeenIsRememberedAndGuardsThePassword) {
+    ScopedCodePage cp("windows-1252");
+    enum Port { Plain, StartTls, Implicit };
+    struct Case {
+        const char* name;
+        Port port;
+        bool tls;  // the account's TLS switch
+        bool auth; // the account's SMTPAuth
+        bool seen; // the account's SMTPTLSSeen
+        std::vector<std::string> reports;
+        bool posted; // "tls seen 3 smtp"
+        bool login;  // the sink saw a login
+        bool arrives;
+    } cases[] = {
+        {"first starttls is posted",
+         StartTls,
+         false,
+         true,
+         false,
+         {"note 22 kind 0"},
+         true,
+         true,
+         true},
+        {"starttls again: nothing new to post",
+         StartTls,
+         false,
+         true,
+         true,
+         {"note 22 kind 0"},
+         false,
+         true,
+         true},
+        {"starttls without a login is remembered too",
+         StartTls,
+         false,
+         false,
+         false,
+         {"note 22 kind 0"},
+         true,
+         false,
+         true},
+        {"starttls gone: note 16, no login, nothing sent",
+         Plain,
+         false,
+         true,
+         true,
+         {"note 16 kind 2"},
+         false,
+         false,
+         false},
+        {"starttls gone, no login wanted: sent as before",
+         Plain,
+         false,
+         false,
+         true,
+         {"note 22 kind 0"},
+         false,
+         false,
+         true},
+        {"never seen: logs in without TLS as before",
+         Plain,
+         false,
+         true,
+         false,
+         {"note 22 kind 0"},
+         false,
+         true,
+         true},
+        {"tls from the first byte: nothing to remember",
+         Implicit,
+         true,
+         true,
+         true,
+         {"note 22 kind 0"},
+         false,
+         true,
+         true},
+    };
+    for (const auto& c : cases) {
+        sink_->Clear();
+        const std::uint16_t port = c.port == Plain      ? sink_->PlainPort()
+                                   : c.port == StartTls ? sink_->StartTlsPort()
+                                                        : sink_->ImplicitTlsPort();
+        FakeTaskHost host;
+        TAcnt account = Smtp(port, c.auth);
+        account.TLS = c.tls;
+        account.SMTPTLSSeen = c.seen;
+        TWorkerContext ctx = Context(host, {account}, sink_->CaFile());
+        SendMessage(ctx, SendTask(0));
+        EXPECT_EQ(host.Reports(), c.reports) << c.name;
+        const auto calls = host.Calls();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "tls seen 3 smtp"), c.posted ? 1 : 0)
+            << c.name;
+        const auto logins = sink_->Logins();
+        ASSERT_EQ(logins.size(), c.login ? 1u : 0u) << c.name;
+        if (c.login) {
+            EXPECT_EQ(logins[0].tls, c.port != Plain) << c.name;
+        }
+        EXPECT_EQ(sink_->Messages().size(), c.arrives ? 1u : 0u) << c.name;
     }
 }
 
