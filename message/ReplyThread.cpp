@@ -71,7 +71,12 @@ std::string Bracketed(const char* id) {
     for (char c : s)
         if (c < 33 || c > 126 || c == '<' || c == '>')
             return {};
-    return "<" + std::string(s) + ">";
+    std::string bracketed;
+    bracketed.reserve(s.size() + 2);
+    bracketed += '<';
+    bracketed += s;
+    bracketed += '>';
+    return bracketed;
 }
 
 std::string MessageIdOf(const std::string& value) {
