@@ -3,6 +3,7 @@
 // I/O every load does anyway). Also the password coding per password.
 
 #include "core/Accounts.h"
+#include "bench/BenchRatios.h"
 #include "core/AppPaths.h"
 #include "core/CodePage.h"
 #include "core/MemIniFileW.h"
@@ -14,7 +15,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 
 namespace {
@@ -73,17 +73,6 @@ void BM_DecodePassword(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodePassword)->Arg(16)->Arg(64);
 
-// Keeps every run's time so that main can print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            times[r.benchmark_name()] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, std::pair<double, double>> times; // real, CPU
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -95,16 +84,16 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* n : {"10", "100"}) {
-        const auto load = reporter.times.find(std::string("BM_LoadAccounts/") + n);
-        const auto floor = reporter.times.find(std::string("BM_ReadAndWriteBackFloor/") + n);
-        if (load == reporter.times.end() || floor == reporter.times.end() ||
-            floor->second.first <= 0 || floor->second.second <= 0)
+        const std::string load = std::string("BM_LoadAccounts/") + n;
+        const std::string floor = std::string("BM_ReadAndWriteBackFloor/") + n;
+        const auto real = reporter.Ratio(load, floor, TBenchClock::Real);
+        const auto cpu = reporter.Ratio(load, floor, TBenchClock::Cpu);
+        if (!real || !cpu)
             continue;
         // A load of a non-empty table writes the file twice (the default
         // account's number first, then the normalised file).
         std::printf("LoadAccounts of %s accounts / read+write-back floor: %.2f real, %.2f CPU\n", n,
-                    load->second.first / floor->second.first,
-                    load->second.second / floor->second.second);
+                    *real, *cpu);
     }
     benchmark::Shutdown();
     std::filesystem::remove_all(tmpl);

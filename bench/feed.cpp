@@ -2,6 +2,7 @@
 // bytes) and reading plus recording it (incoming store, message files, UID
 // file), each beside the floor of parsing the same bytes with libxml2 alone
 // and walking its items.
+#include "bench/BenchRatios.h"
 #include "core/CodePage.h"
 #include "net/FeedDocument.h"
 #include "net/FeedMessage.h"
@@ -15,7 +16,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <map>
 #include <string>
 
 namespace {
@@ -126,19 +126,6 @@ BENCHMARK(BM_Libxml2Floor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFeed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAndRecordFeed)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Keeps each benchmark's time per iteration to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (!run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -146,14 +133,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto floor = reporter.times.find("BM_Libxml2Floor");
-    if (floor != reporter.times.end() && floor->second > 0) {
+    const std::string floor = "BM_Libxml2Floor";
+    if (reporter.Seconds(floor, TBenchClock::Real)) {
         std::cout << "\nfeed of " << kItems << " items (" << FeedBytes().size() / 1024
                   << " KB), ratio to the libxml2 floor:\n";
-        for (const auto& [name, time] : reporter.times) {
-            if (name != floor->first)
-                std::cout << "  " << name << ": " << time / floor->second << "x\n";
-        }
+        for (const std::string& name : reporter.Names())
+            if (const auto r = reporter.Ratio(name, floor, TBenchClock::Real); r && name != floor)
+                std::cout << "  " << name << ": " << *r << "x\n";
     }
     benchmark::Shutdown();
     return 0;

@@ -1,6 +1,7 @@
 // The header reader of the checks against GMime's parse of the same bytes
 // (the floor: a well-kept C parser), and the reader on very long input at
 // two sizes, whose time ratio shows whether it stays linear.
+#include "bench/BenchRatios.h"
 #include "core/CodePage.h"
 #include "message/EncodedWords.h"
 #include "message/MyMessage.h"
@@ -9,7 +10,6 @@
 #include <gmime/gmime.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -156,26 +156,10 @@ BENCHMARK(BM_LongEncodedLine)->Arg(1 << 20)->Arg(2 << 20)->Unit(benchmark::kMill
 BENCHMARK(BM_AddressList)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PartNameWords)->Arg(1 << 20)->Arg(2 << 20)->Unit(benchmark::kMillisecond);
 
-// Keeps the time per iteration of every run to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                seconds[run.benchmark_name()] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
-
 void PrintRatio(const RatioReporter& r, const std::string& what, const std::string& a,
                 const std::string& b) {
-    const auto ia = r.seconds.find(a);
-    const auto ib = r.seconds.find(b);
-    if (ia == r.seconds.end() || ib == r.seconds.end() || ib->second <= 0)
-        return;
-    std::printf("%-58s %6.2f\n", what.c_str(), ia->second / ib->second);
+    if (const auto ratio = r.Ratio(a, b, TBenchClock::Real))
+        std::printf("%-58s %6.2f\n", what.c_str(), *ratio);
 }
 
 } // namespace

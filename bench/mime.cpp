@@ -1,6 +1,7 @@
 // Loading a large stored message through TMimeMessage (parse, walk every
 // part, decode every file) against GMime alone on the same bytes: its parse
 // (the floor) and its parse plus decoding every part (what any reader must do).
+#include "bench/BenchRatios.h"
 #include "message/MimeMessage.h"
 
 #include <benchmark/benchmark.h>
@@ -8,7 +9,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <string>
 
 namespace {
@@ -124,20 +124,6 @@ BENCHMARK(BM_GMimeParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GMimeParseAndDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MimeMessageLoad)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's CPU time per iteration for the ratios: other builds on a shared machine
-// stretch real time, not CPU time.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds[run.benchmark_name()] =
-                    run.cpu_accumulated_time / static_cast<double>(run.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -146,14 +132,11 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("message: %zu bytes, 5 attachments\n", LargeMessage().size());
-    const auto& s = reporter.seconds;
-    if (s.count("BM_MimeMessageLoad") && s.count("BM_GMimeParse") && s.at("BM_GMimeParse") > 0)
-        std::printf("ratio TMimeMessage load / GMime parse (floor): %.2f\n",
-                    s.at("BM_MimeMessageLoad") / s.at("BM_GMimeParse"));
-    if (s.count("BM_MimeMessageLoad") && s.count("BM_GMimeParseAndDecode") &&
-        s.at("BM_GMimeParseAndDecode") > 0)
-        std::printf("ratio TMimeMessage load / GMime parse + decode: %.2f\n",
-                    s.at("BM_MimeMessageLoad") / s.at("BM_GMimeParseAndDecode"));
+    if (const auto r = reporter.Ratio("BM_MimeMessageLoad", "BM_GMimeParse", TBenchClock::Cpu))
+        std::printf("ratio TMimeMessage load / GMime parse (floor): %.2f\n", *r);
+    if (const auto r =
+            reporter.Ratio("BM_MimeMessageLoad", "BM_GMimeParseAndDecode", TBenchClock::Cpu))
+        std::printf("ratio TMimeMessage load / GMime parse + decode: %.2f\n", *r);
     benchmark::Shutdown();
     return 0;
 }

@@ -5,6 +5,7 @@
 // one paint of the list scrolled to its middle against the QListWidget's.
 // Target: ShowMessages / floor <= 1.5.
 
+#include "bench/BenchRatios.h"
 #include "core/Accounts.h"
 #include "core/AppPaths.h"
 #include "core/CodePage.h"
@@ -17,11 +18,11 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QTableView>
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -180,19 +181,6 @@ BENCHMARK(BM_ShowMessages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintMiddleQListWidgetFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintMiddle)->Unit(benchmark::kMicrosecond);
 
-// Keeps each benchmark's time per iteration to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (!run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -204,11 +192,10 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ratio = [&](const char* ours, const char* floor, const char* what, double target) {
-        const auto a = reporter.times.find(ours);
-        const auto b = reporter.times.find(floor);
-        if (a == reporter.times.end() || b == reporter.times.end() || b->second <= 0)
+        const auto found = reporter.Ratio(ours, floor, TBenchClock::Real);
+        if (!found)
             return;
-        const double r = a->second / b->second;
+        const double r = *found;
         std::printf("%s: %.2fx the plain QListWidget", what, r);
         if (target > 0)
             std::printf(" (target <= %.1f: %s)", target, r <= target ? "met" : "NOT MET");

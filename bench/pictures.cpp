@@ -4,6 +4,7 @@
 // the same 20 pictures with sequential libcurl GETs. The pictures come from
 // the tests' HTTP server on 127.0.0.1; the loader is let through to
 // loopback, as in the tests.
+#include "bench/BenchRatios.h"
 #include "core/AppPaths.h"
 #include "core/CodePage.h"
 #include "message/MimeMessage.h"
@@ -22,6 +23,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -29,7 +31,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -196,19 +197,6 @@ BENCHMARK(BM_ViewerShowMailToLastPicture)->Unit(benchmark::kMillisecond)->UseRea
 BENCHMARK(BM_PartEmbedPictureFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PartRebuilds)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The loader works on a thread of its own: real time is what the user waits.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds[run.benchmark_name()] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -253,24 +241,25 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto& s = reporter.seconds;
     const char* mine = "BM_ViewerShowMailToLastPicture/real_time";
     const char* floor = "BM_FloorSequentialCurlGets/real_time";
     std::printf("message: %zu bytes, %d pictures of %zu bytes in all\n", f.message.size(),
                 kPictures, pictureBytes);
-    if (s.count(mine) && s.count(floor) && s.at(floor) > 0) {
+    if (const auto r = reporter.Ratio(mine, floor, TBenchClock::Real)) {
         std::printf("ratio ShowMail to last picture / 20 sequential libcurl GETs (floor): %.2f "
                     "(target <= 1.5)\n",
-                    s.at(mine) / s.at(floor));
+                    *r);
         std::printf("cost per picture beyond its GET: %.2f ms\n",
-                    (s.at(mine) - s.at(floor)) * 1000 / kPictures);
+                    (*reporter.Seconds(mine, TBenchClock::Real) -
+                     *reporter.Seconds(floor, TBenchClock::Real)) *
+                        1000 / kPictures);
     }
-    const char* embeds = "BM_PartEmbedPictureFiles/real_time";
-    const char* rebuilds = "BM_PartRebuilds/real_time";
-    if (s.count(embeds) && s.count(rebuilds)) {
+    const auto embeds = reporter.Seconds("BM_PartEmbedPictureFiles/real_time", TBenchClock::Real);
+    const auto rebuilds = reporter.Seconds("BM_PartRebuilds/real_time", TBenchClock::Real);
+    if (embeds && rebuilds) {
         std::printf("per picture: rewrite of the message file %.2f ms, rebuild of the "
                     "document %.2f ms (the k-th rebuild decodes k pictures)\n",
-                    s.at(embeds) * 1000 / kPictures, s.at(rebuilds) * 1000 / kPictures);
+                    *embeds * 1000 / kPictures, *rebuilds * 1000 / kPictures);
     }
     benchmark::Shutdown();
     fixture = nullptr;

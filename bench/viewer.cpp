@@ -4,6 +4,7 @@
 // message: GMime's parse through TMimeMessage::LoadFromFile and
 // QTextDocument::setHtml of the same HTML body. Also both with the layout
 // of the document at the viewer's width, which is what the user waits for.
+#include "bench/BenchRatios.h"
 #include "core/AppPaths.h"
 #include "core/CodePage.h"
 #include "message/MimeMessage.h"
@@ -16,13 +17,13 @@
 #include <QApplication>
 #include <QTextBrowser>
 #include <QTextDocument>
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <unistd.h>
 
@@ -156,34 +157,9 @@ BENCHMARK(BM_ViewerLoadMessage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorWithLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ViewerLoadMessageWithLayout)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's CPU time per iteration, over all its repetitions,
-// for the ratios: other builds on a shared machine stretch real time, not
-// CPU time, and one run of a second is noisy.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                Total& t = totals_[run.benchmark_name()];
-                t.cpu += run.cpu_accumulated_time;
-                t.iterations += static_cast<double>(run.iterations);
-                seconds[run.benchmark_name()] = t.cpu / t.iterations;
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-
-private:
-    struct Total {
-        double cpu = 0, iterations = 0;
-    };
-    std::map<std::string, Total> totals_;
-};
-
-void PrintRatio(const std::map<std::string, double>& s, const char* what, const char* mine,
-                const char* floor) {
-    if (s.count(mine) && s.count(floor) && s.at(floor) > 0)
-        std::printf("ratio %s: %.2f (target <= 1.5)\n", what, s.at(mine) / s.at(floor));
+void PrintRatio(const RatioReporter& r, const char* what, const char* mine, const char* floor) {
+    if (const auto ratio = r.Ratio(mine, floor, TBenchClock::Cpu))
+        std::printf("ratio %s: %.2f (target <= 1.5)\n", what, *ratio);
 }
 
 } // namespace
@@ -206,10 +182,10 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("message: %zu bytes, HTML body %zu bytes, 5 attachments\n", message.size(),
                 HtmlBody().size());
-    PrintRatio(reporter.seconds, "LoadMessage / (GMime parse + setHtml) (floor)",
-               "BM_ViewerLoadMessage", "BM_FloorParseAndSetHtml");
-    PrintRatio(reporter.seconds, "LoadMessage + layout / floor + layout",
-               "BM_ViewerLoadMessageWithLayout", "BM_FloorWithLayout");
+    PrintRatio(reporter, "LoadMessage / (GMime parse + setHtml) (floor)", "BM_ViewerLoadMessage",
+               "BM_FloorParseAndSetHtml");
+    PrintRatio(reporter, "LoadMessage + layout / floor + layout", "BM_ViewerLoadMessageWithLayout",
+               "BM_FloorWithLayout");
     benchmark::Shutdown();
     std::filesystem::remove_all(folder);
     return 0;
