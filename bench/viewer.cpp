@@ -5,6 +5,7 @@
 // QTextDocument::setHtml of the same HTML body. Also both with the layout
 // of the document at the viewer's width, which is what the user waits for.
 #include "bench/BenchRatios.h"
+#include "bench/LargeAttachments.h"
 #include "core/AppPaths.h"
 #include "core/CodePage.h"
 #include "message/MimeMessage.h"
@@ -36,28 +37,6 @@ public:
     void AddSendTask(int32_t, const std::string&) override {}
 };
 
-std::string Base64Lines(const std::string& data) {
-    static const char table[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve(data.size() * 4 / 3 + data.size() / 38 + 8);
-    std::size_t column = 0;
-    for (std::size_t i = 0; i < data.size(); i += 3) {
-        const std::uint32_t b0 = static_cast<unsigned char>(data[i]);
-        const std::uint32_t b1 = i + 1 < data.size() ? static_cast<unsigned char>(data[i + 1]) : 0;
-        const std::uint32_t b2 = i + 2 < data.size() ? static_cast<unsigned char>(data[i + 2]) : 0;
-        const std::uint32_t v = b0 << 16 | b1 << 8 | b2;
-        out += table[v >> 18 & 63];
-        out += table[v >> 12 & 63];
-        out += i + 1 < data.size() ? table[v >> 6 & 63] : '=';
-        out += i + 2 < data.size() ? table[v & 63] : '=';
-        if ((column += 4) == 76) {
-            out += "\r\n";
-            column = 0;
-        }
-    }
-    return out + "\r\n";
-}
-
 // A newsletter-like HTML body of about 2 MB.
 const std::string& HtmlBody() {
     static const std::string body = [] {
@@ -79,18 +58,7 @@ std::string LargeMessage() {
                     "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
                     "--b\r\nContent-Type: text/html; charset=utf-8\r\n\r\n" +
                     HtmlBody();
-    std::uint32_t seed = 12345;
-    for (int a = 0; a < 5; ++a) {
-        std::string data(1536 * 1024, '\0');
-        for (char& c : data) {
-            seed = seed * 1664525u + 1013904223u;
-            c = static_cast<char>(seed >> 24);
-        }
-        m += "--b\r\nContent-Type: application/octet-stream; name=\"file" + std::to_string(a) +
-             ".bin\"\r\nContent-Transfer-Encoding: base64\r\n"
-             "Content-Disposition: attachment; filename=\"file" +
-             std::to_string(a) + ".bin\"\r\n\r\n" + Base64Lines(data);
-    }
+    m += FiveLargeAttachmentParts();
     return m + "--b--\r\n";
 }
 
