@@ -7,7 +7,7 @@
 #include "message/MessageDate.h"
 #include "net/FeedDocument.h"
 #include "online/DateText.h"
-#include "online/IncomingStore.h"
+#include "online/RecordBatch.h"
 #include "online/TaskHost.h"
 #include "online/UidFile.h"
 
@@ -168,13 +168,15 @@ int32_t ReadFeed(const TXmlElement& parent, const TXmlElement& root, TRSSCheck& 
     if (newItems.empty())
         return 0;
 
-    // 6. A record and a message file per new item, oldest first.
+    // 6-7. A record and a message file per new item, oldest first, stored
+    // in batches as a mail check stores its records; each batch's
+    // identities follow its records.
     const TDateTime checkTime = Now();
-    ForceIncomingDir(context.UserDataDir);
+    TUidFile uidFile;
+    TRecordBatch batch(context.UserDataDir, uidFileName, uidFile);
     for (const TRSSItem& item : newItems) {
         const std::u16string& author = item.Author.empty() ? channelTitle : item.Author;
-        const std::string message =
-            BuildFeedMessage(item, author, check.FeedCharset, check.Captions);
+        std::string message = BuildFeedMessage(item, author, check.FeedCharset, check.Captions);
         TMailMsg record;
         record.From = author;
         record.Subj = item.Title;
@@ -186,14 +188,9 @@ int32_t ReadFeed(const TXmlElement& parent, const TXmlElement& root, TRSSCheck& 
         record.UID = item.Checksum;
         record.BodyPreview = Preview(item.Description);
         record.isRSS = true;
-        const int32_t number = AppendRecord(context.UserDataDir, record);
-        WriteMessageFile(context.UserDataDir, number, message);
+        batch.Add(std::move(record), item.Checksum, std::move(message));
     }
-
-    // 7. The identities, after the last record.
-    TUidFile uidFile(uidFileName);
-    for (const TRSSItem& item : newItems)
-        uidFile.Append(item.Checksum);
+    batch.Flush();
     uidFile.Close();
     return static_cast<int32_t>(newItems.size());
 }

@@ -191,6 +191,28 @@ TEST_F(CheckRSSTest, FeedCharsetsDecodeTextsAndKeepTheFileBytes) {
     }
 }
 
+// A UTF-8 feed without a declaration counts as Latin-1: its record was
+// right, but its message file carried "?" for every character Latin-1 lacks
+// and numeric references in the body. The file is UTF-8 now.
+TEST_F(CheckRSSTest, Utf8FeedWithoutDeclarationKeepsItsTextInTheMessageFile) {
+    ASSERT_EQ(Check(Bare("nodecl-utf8.xml")), 1);
+    const std::u16string title = u"Новость \U0001F4F0 дня";
+    EXPECT_EQ(At(1).Subj, title);
+    EXPECT_EQ(At(1).From, u"Без объявления");
+    const std::string message = MessageFile(1);
+    EXPECT_NE(
+        message.find("From: =?UTF-8?B?" + Base64Encode(WideToUtf8(u"Без объявления")) + "?=\r\n"),
+        std::string::npos)
+        << message;
+    EXPECT_NE(message.find("Subject: =?UTF-8?B?" + Base64Encode(WideToUtf8(title)) + "?=\r\n"),
+              std::string::npos);
+    EXPECT_NE(message.find("Content-Type: text/html; charset=\"utf-8\"\r\n"), std::string::npos);
+    EXPECT_NE(message.find("\r\n" + WideToUtf8(u"<p>Текст — «цитата»</p>") + "\r\n"),
+              std::string::npos);
+    EXPECT_EQ(message.find("&#"), std::string::npos);
+    EXPECT_EQ(At(1).Size, SizeToText(static_cast<int32_t>(message.size())));
+}
+
 TEST_F(CheckRSSTest, DatesOfItems) {
     // Items without a date or with an unreadable one get the time of the
     // check, without waiting; never the empty date.
