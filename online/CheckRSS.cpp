@@ -5,6 +5,7 @@
 #include "core/TextUtils.h"
 #include "message/IsoDate.h"
 #include "message/MessageDate.h"
+#include "net/AtomFeed.h"
 #include "net/FeedDocument.h"
 #include "online/DateText.h"
 #include "online/RecordBatch.h"
@@ -108,6 +109,17 @@ int32_t CheckRSS(TWorkerContext& context, int32_t position) {
         return 0;
     }
 
+    // JSON Feed is UTF-8 by definition.
+    if (LooksLikeJson(reply.body)) {
+        TJsonFeed feed;
+        if (!ReadJsonFeed(reply.body, feed)) {
+            host.Post(TNote{kNoteNotAFeed, kError});
+            return 0;
+        }
+        TRSSCheck check{context, position, "utf-8", FeedCaptions()};
+        return ReadJsonFeedItems(feed, check);
+    }
+
     // A document the reader refuses even in recovery is no feed either.
     TXmlDocument document;
     if (!document.LoadFromBytes(reply.body)) {
@@ -121,6 +133,8 @@ int32_t CheckRSS(TWorkerContext& context, int32_t position) {
         return FindChannel(root, check);
     case TFeedKind::Rdf:
         return ReadFeed(root, root, check);
+    case TFeedKind::Atom:
+        return ReadAtomFeed(root, check);
     case TFeedKind::Unknown:
         break;
     }
@@ -138,16 +152,35 @@ int32_t FindChannel(const TXmlElement& root, TRSSCheck& check) {
 }
 
 int32_t ReadFeed(const TXmlElement& parent, const TXmlElement& root, TRSSCheck& check) {
+    // 1-2. Items there at all; the channel title.
+    if (!HasItemChildren(parent)) {
+        check.Context.Host->Post(TNote{kNoteNotAFeed, kError});
+        return 0;
+    }
+    return RecordNewItems(ReadItemsLastFirst(parent), ChannelTitle(root), check);
+}
+
+int32_t ReadAtomFeed(const TXmlElement& root, TRSSCheck& check) {
+    if (!HasAtomEntries(root)) {
+        check.Context.Host->Post(TNote{kNoteNotAFeed, kError});
+        return 0;
+    }
+    return RecordNewItems(ReadAtomEntriesLastFirst(root), AtomFeedTitle(root), check);
+}
+
+int32_t ReadJsonFeedItems(const TJsonFeed& feed, TRSSCheck& check) {
+    if (!feed.HasItems) {
+        check.Context.Host->Post(TNote{kNoteNotAFeed, kError});
+        return 0;
+    }
+    return RecordNewItems(feed.ItemsLastFirst, feed.Title, check);
+}
+
+int32_t RecordNewItems(std::vector<TRSSItem> items, const std::u16string& channelTitle,
+                       TRSSCheck& check) {
     TWorkerContext& context = check.Context;
     TaskHost& host = *context.Host;
     const TAcnt& account = context.Accounts[static_cast<size_t>(check.Position)];
-
-    // 1-2. Items there at all; the channel title.
-    if (!HasItemChildren(parent)) {
-        host.Post(TNote{kNoteNotAFeed, kError});
-        return 0;
-    }
-    const std::u16string channelTitle = ChannelTitle(root);
 
     // 3. The seen list; with OnlyNew off the file starts afresh.
     const std::u16string uidFileName = UidFileName(context.UserDataDir, account.AcntNo);
@@ -155,7 +188,6 @@ int32_t ReadFeed(const TXmlElement& parent, const TXmlElement& root, TRSSCheck& 
     const std::unordered_set<std::u16string> seen(seenList.begin(), seenList.end());
 
     // 4-5. The items, last to first; those not seen are new.
-    std::vector<TRSSItem> items = ReadItemsLastFirst(parent);
     if (items.empty()) {
         host.Post(TNote{kNoteNotAFeed, kError});
         return 0;
