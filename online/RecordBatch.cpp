@@ -42,13 +42,14 @@ void TRecordBatch::Flush() {
     const auto writeFiles = [&](int32_t first) {
         for (size_t i = 0; i < files.size(); ++i) {
             if (files[i])
-                WriteMessageFile(userDataDir_, first + static_cast<int32_t>(i), *files[i]);
+                WriteNewMessageFile(userDataDir_, first + static_cast<int32_t>(i), *files[i]);
         }
     };
     const bool withFiles =
         std::any_of(files.begin(), files.end(), [](const auto& f) { return f.has_value(); });
-    // The files go under the numbers the records are about to get; a crash
-    // before the index write leaves only files that the next records replace.
+    // The files go under the numbers the records are about to get, before
+    // the index names them; a crash before the index write leaves only files
+    // that the next records replace.
     const int32_t expected = withFiles ? LastRecordNumber(userDataDir_) + 1 : 0;
     if (withFiles)
         writeFiles(expected);
