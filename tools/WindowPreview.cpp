@@ -27,6 +27,7 @@
 #include "core/Accounts.h"
 #include "core/AppPaths.h"
 #include "core/CodePage.h"
+#include "core/LanguageChoice.h"
 #include "core/LanguageFile.h"
 #include "net/NetworkAddress.h"
 #include "online/IncomingStore.h"
@@ -257,7 +258,7 @@ int main(int argc, char** argv) {
         return Usage(argv[0]);
     InitAppPaths();
     ApplyCodePageSetting();
-    OpenLanguageFile(DataDir + u"/language.ini");
+    OpenLanguageFile(UserLanguageFile());
     if (msglist) {
         CreateDialogs();
         const int rc = PreviewMessageList(app, argc == 3 ? argv[2] : nullptr);
