@@ -5,13 +5,17 @@
 #include "core/TextUtils.h"
 #include "message/IsoDate.h"
 #include "message/MessageDate.h"
+#include "net/AtomFeed.h"
 #include "net/FeedDocument.h"
+#include "net/RetryAfter.h"
 #include "online/DateText.h"
-#include "online/IncomingStore.h"
+#include "online/FeedState.h"
+#include "online/RecordBatch.h"
 #include "online/TaskHost.h"
 #include "online/UidFile.h"
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <unordered_set>
@@ -87,6 +91,7 @@ THttpOptions FeedHttpOptions(const TConnectionSettings& connection) {
     options.totalTimeout =
         std::min<std::chrono::milliseconds>(connection.replyTimeout * 5, connection.checkDeadline);
     options.caFile = connection.caFile;
+    options.acceptCompressed = true;
     return options;
 }
 
@@ -94,13 +99,93 @@ TFeedCaptions FeedCaptions() {
     return {Lang(u"RSS", u"OnLineVer"), Lang(u"RSS", u"Comments")};
 }
 
+namespace {
+
+// Reads the downloaded document as whichever kind of feed it is and records
+// its new items. `read`: the document was a feed whose items were read.
+int32_t RecordDocument(const std::string& body, TWorkerContext& context, int32_t position,
+                       bool& read) {
+    TaskHost& host = *context.Host;
+    // JSON Feed is UTF-8 by definition.
+    if (LooksLikeJson(body)) {
+        TJsonFeed feed;
+        if (!ReadJsonFeed(body, feed)) {
+            host.Post(TNote{kNoteNotAFeed, kError});
+            return 0;
+        }
+        TRSSCheck check{context, position, "utf-8", FeedCaptions()};
+        const int32_t count = ReadJsonFeedItems(feed, check);
+        read = check.ItemsRead;
+        return count;
+    }
+
+    // A document the reader refuses even in recovery is no feed either.
+    TXmlDocument document;
+    if (!document.LoadFromBytes(body)) {
+        host.Post(TNote{kNoteNotAFeed, kError});
+        return 0;
+    }
+    TRSSCheck check{context, position, document.Encoding(), FeedCaptions()};
+    const TXmlElement root = document.Root();
+    int32_t count = 0;
+    switch (FeedKind(root)) {
+    case TFeedKind::Rss:
+        count = FindChannel(root, check);
+        break;
+    case TFeedKind::Rdf:
+        count = ReadFeed(root, root, check);
+        break;
+    case TFeedKind::Atom:
+        count = ReadAtomFeed(root, check);
+        break;
+    case TFeedKind::Unknown:
+        host.Post(TNote{kNoteNotAFeed, kError});
+        break;
+    }
+    read = check.ItemsRead;
+    return count;
+}
+
+} // namespace
+
 int32_t CheckRSS(TWorkerContext& context, int32_t position) {
     TaskHost& host = *context.Host;
     const TAcnt& account = context.Accounts[static_cast<size_t>(position)];
+    const std::u16string stateFile = FeedStateFileName(context.UserDataDir, account.AcntNo);
+    TFeedState state = ReadFeedState(stateFile, account.URL);
+    const TFeedState before = state;
+    const auto keep = [&] {
+        if (state != before)
+            WriteFeedState(stateFile, state);
+    };
 
+    // The server asked not to be asked before then: no request, no note. A
+    // moment further off than the longest wait allowed comes from a clock
+    // put back, and no longer counts.
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    if (state.RetryAfter > now && state.RetryAfter <= now + kMaxRetryAfterSeconds)
+        return 0;
+    state.RetryAfter = 0;
+
+    // With OnlyNew off every item is recorded at every check, so the whole
+    // document is always wanted.
+    THttpConditions conditions;
+    if (account.OnlyNew) {
+        conditions.etag = state.ETag;
+        conditions.lastModified = state.LastModified;
+    }
     THttpClient client(FeedHttpOptions(context.Connection));
-    const THttpResult reply = client.Get(FeedAddress(account.URL));
+    const THttpResult reply = client.Get(FeedAddress(account.URL), conditions);
+    if (reply.NotModified()) {
+        keep();
+        return 0;
+    }
     if (!reply.Ok()) {
+        if (reply.error == THttpErrorKind::Status && (reply.status == 429 || reply.status == 503)) {
+            if (const auto until = RetryAfterUntil(reply.retryAfter, now))
+                state.RetryAfter = *until;
+        }
+        keep();
         // The note can't say why; the log can.
         std::cerr << "ostrel: feed " << WideToUtf8(account.AcntName) << ": " << reply.errorMessage
                   << '\n';
@@ -108,24 +193,15 @@ int32_t CheckRSS(TWorkerContext& context, int32_t position) {
         return 0;
     }
 
-    // A document the reader refuses even in recovery is no feed either.
-    TXmlDocument document;
-    if (!document.LoadFromBytes(reply.body)) {
-        host.Post(TNote{kNoteNotAFeed, kError});
-        return 0;
-    }
-    TRSSCheck check{context, position, document.Encoding(), FeedCaptions()};
-    const TXmlElement root = document.Root();
-    switch (FeedKind(root)) {
-    case TFeedKind::Rss:
-        return FindChannel(root, check);
-    case TFeedKind::Rdf:
-        return ReadFeed(root, root, check);
-    case TFeedKind::Unknown:
-        break;
-    }
-    host.Post(TNote{kNoteNotAFeed, kError});
-    return 0;
+    bool read = false;
+    const int32_t count = RecordDocument(reply.body, context, position, read);
+    // Validators only of an answer whose items were recorded: a document
+    // that was no feed is fetched whole again, and noted again.
+    const bool validators = read && account.OnlyNew;
+    state.ETag = validators ? reply.etag : std::string();
+    state.LastModified = validators ? reply.lastModified : std::string();
+    keep();
+    return count;
 }
 
 int32_t FindChannel(const TXmlElement& root, TRSSCheck& check) {
@@ -138,16 +214,35 @@ int32_t FindChannel(const TXmlElement& root, TRSSCheck& check) {
 }
 
 int32_t ReadFeed(const TXmlElement& parent, const TXmlElement& root, TRSSCheck& check) {
+    // 1-2. Items there at all; the channel title.
+    if (!HasItemChildren(parent)) {
+        check.Context.Host->Post(TNote{kNoteNotAFeed, kError});
+        return 0;
+    }
+    return RecordNewItems(ReadItemsLastFirst(parent), ChannelTitle(root), check);
+}
+
+int32_t ReadAtomFeed(const TXmlElement& root, TRSSCheck& check) {
+    if (!HasAtomEntries(root)) {
+        check.Context.Host->Post(TNote{kNoteNotAFeed, kError});
+        return 0;
+    }
+    return RecordNewItems(ReadAtomEntriesLastFirst(root), AtomFeedTitle(root), check);
+}
+
+int32_t ReadJsonFeedItems(const TJsonFeed& feed, TRSSCheck& check) {
+    if (!feed.HasItems) {
+        check.Context.Host->Post(TNote{kNoteNotAFeed, kError});
+        return 0;
+    }
+    return RecordNewItems(feed.ItemsLastFirst, feed.Title, check);
+}
+
+int32_t RecordNewItems(std::vector<TRSSItem> items, const std::u16string& channelTitle,
+                       TRSSCheck& check) {
     TWorkerContext& context = check.Context;
     TaskHost& host = *context.Host;
     const TAcnt& account = context.Accounts[static_cast<size_t>(check.Position)];
-
-    // 1-2. Items there at all; the channel title.
-    if (!HasItemChildren(parent)) {
-        host.Post(TNote{kNoteNotAFeed, kError});
-        return 0;
-    }
-    const std::u16string channelTitle = ChannelTitle(root);
 
     // 3. The seen list; with OnlyNew off the file starts afresh.
     const std::u16string uidFileName = UidFileName(context.UserDataDir, account.AcntNo);
@@ -155,11 +250,11 @@ int32_t ReadFeed(const TXmlElement& parent, const TXmlElement& root, TRSSCheck& 
     const std::unordered_set<std::u16string> seen(seenList.begin(), seenList.end());
 
     // 4-5. The items, last to first; those not seen are new.
-    std::vector<TRSSItem> items = ReadItemsLastFirst(parent);
     if (items.empty()) {
         host.Post(TNote{kNoteNotAFeed, kError});
         return 0;
     }
+    check.ItemsRead = true;
     std::vector<TRSSItem> newItems;
     for (TRSSItem& item : items) {
         if (!seen.contains(item.Checksum))
@@ -168,13 +263,15 @@ int32_t ReadFeed(const TXmlElement& parent, const TXmlElement& root, TRSSCheck& 
     if (newItems.empty())
         return 0;
 
-    // 6. A record and a message file per new item, oldest first.
+    // 6-7. A record and a message file per new item, oldest first, stored
+    // in batches as a mail check stores its records; each batch's
+    // identities follow its records.
     const TDateTime checkTime = Now();
-    ForceIncomingDir(context.UserDataDir);
+    TUidFile uidFile;
+    TRecordBatch batch(context.UserDataDir, uidFileName, uidFile);
     for (const TRSSItem& item : newItems) {
         const std::u16string& author = item.Author.empty() ? channelTitle : item.Author;
-        const std::string message =
-            BuildFeedMessage(item, author, check.FeedCharset, check.Captions);
+        std::string message = BuildFeedMessage(item, author, check.FeedCharset, check.Captions);
         TMailMsg record;
         record.From = author;
         record.Subj = item.Title;
@@ -186,14 +283,9 @@ int32_t ReadFeed(const TXmlElement& parent, const TXmlElement& root, TRSSCheck& 
         record.UID = item.Checksum;
         record.BodyPreview = Preview(item.Description);
         record.isRSS = true;
-        const int32_t number = AppendRecord(context.UserDataDir, record);
-        WriteMessageFile(context.UserDataDir, number, message);
+        batch.Add(std::move(record), item.Checksum, std::move(message));
     }
-
-    // 7. The identities, after the last record.
-    TUidFile uidFile(uidFileName);
-    for (const TRSSItem& item : newItems)
-        uidFile.Append(item.Checksum);
+    batch.Flush();
     uidFile.Close();
     return static_cast<int32_t>(newItems.size());
 }
