@@ -24,6 +24,9 @@ public:
 private:
     void RunKind();
     void RunAction(const TTaskAction& action, const char* what);
+    // The documents of every feed of the task, downloaded side by side
+    // before the accounts are checked in order.
+    void PrefetchFeeds();
     void CheckOne(int32_t position);
 
     TOnlineTask task_;

@@ -4,11 +4,14 @@
 
 #include "core/Accounts.h"
 #include "net/ConnectionSettings.h"
+#include "net/HttpClient.h"
 #include "online/OnlineTask.h"
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 class TaskHost;
 struct TWorkerContext;
@@ -23,6 +26,10 @@ struct TAccountChecks {
     TAccountCheck POP3;
     TAccountCheck IMAP;
     TAccountCheck RSS;
+    // Downloads the documents of the feeds at the positions side by side into
+    // the context's FeedReplies, for RSS to record in account order; empty
+    // for none.
+    std::function<void(TWorkerContext&, const std::vector<int32_t>& positions)> PrefetchRSS;
 };
 
 struct TTaskActions {
@@ -42,6 +49,8 @@ struct TWorkerContext {
     TAccountChecks Checks;
     TTaskActions Actions;
     TaskHost* Host = nullptr;
+    // Feed documents downloaded before their checks, by account position.
+    std::map<int32_t, THttpResult> FeedReplies;
 };
 
 // Main thread. Reads "Main"/"ConnectTimeout", "Main"/"ReplyTimeout",
