@@ -148,6 +148,8 @@ TEST_F(CheckRSSTest, AddressForms) {
         {"http", "http://127.0.0.1:" + port + "/feeds/rdf.xml"},
         {"HTTP in capitals", "HTTP://127.0.0.1:" + port + "/feeds/rdf.xml"},
         {"redirected", "127.0.0.1:" + port + "/redirect/3/rdf.xml"},
+        {"moved permanently", "127.0.0.1:" + port + "/moved/301/feeds/rdf.xml"},
+        {"permanent redirect", "127.0.0.1:" + port + "/moved/308/feeds/rdf.xml"},
     };
     for (const auto& c : cases) {
         dir_ = std::make_unique<TempDir>();
