@@ -6,6 +6,7 @@
 #include "core/AccountMenuHook.h"
 #include "online/OnlineWindows.h"
 #include "online/UnlistedRecords.h"
+#include "ui/DesktopNotifier.h"
 #include "ui/NotifyForm.h"
 
 #include <QIcon>
@@ -13,6 +14,7 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <memory>
 
 #include <functional>
 
@@ -117,6 +119,10 @@ public:
 private:
     void SetTrayIcon(int which);
     void KeepPopup(TNotifyForm* popup);
+    // The desktop's notifications, when they are to announce new items (the
+    // user chose them, or the own popup can't be placed) and a server is
+    // there; else nullptr.
+    TDesktopNotifier* DesktopAnnouncer();
     void ReadCaptions();
 
     TOnlineForm* online_ = nullptr;
@@ -131,6 +137,8 @@ private:
     bool closing_ = false;
     // The popups still open: the root owns them and frees them at exit.
     QList<QPointer<TNotifyForm>> popups_;
+    // Made at the first announcement that goes to the desktop.
+    std::unique_ptr<TDesktopNotifier> desktopNotifier_;
 };
 
 // Removes UserDataDir/Temp with everything in it.

@@ -69,13 +69,17 @@ QPoint TNotifyForm::StartPosition() {
     return {area.left() + area.width() - 204, area.top() + area.height() - 2};
 }
 
+QString TNotifyForm::NewItemsText(int count) {
+    return LangText("Notify", "NewTxt1") + ' ' + QString::number(count) + ' ' +
+           LangText("Notify", "NewTxt2");
+}
+
 TNotifyForm* TNotifyForm::ShowNewPopup(QWidget* owner, NotifyHost* host, int count, int kinds) {
     if (count <= 0)
         return nullptr;
     auto* f = new TNotifyForm(owner, host);
     f->setWindowTitle(LangText("Notify", "Title"));
-    f->TxtLabel->setText(LangText("Notify", "NewTxt1") + ' ' + QString::number(count) + ' ' +
-                         LangText("Notify", "NewTxt2"));
+    f->TxtLabel->setText(NewItemsText(count));
     f->BGImageNew->show();
     f->BGImageError->hide();
     f->BGImageInfo->hide();
