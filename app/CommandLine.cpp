@@ -19,10 +19,6 @@ void Print(const QString& text) {
 
 } // namespace
 
-const char* DesktopId() {
-    return OSTREL_DESKTOP_ID;
-}
-
 std::optional<int> AnswerCommandLine(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Ostrel"));
     QCoreApplication::setApplicationVersion(QStringLiteral(OSTREL_VERSION));

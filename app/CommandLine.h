@@ -7,10 +7,6 @@
 
 #include <optional>
 
-// The reverse-DNS name of the program on the desktop: its desktop entry,
-// icon and AppStream metadata are all called so.
-const char* DesktopId();
-
 // The exit status when the command line was answered (version or help
 // printed); nullopt when the program is to start.
 std::optional<int> AnswerCommandLine(int argc, char** argv);

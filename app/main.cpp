@@ -12,6 +12,7 @@
 #include "config/SettingsForm.h"
 #include "core/AppPaths.h"
 #include "core/CodePage.h"
+#include "core/DesktopId.h"
 #include "core/FileUtils.h"
 #include "core/LanguageChoice.h"
 #include "core/LanguageFile.h"
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     // Lets the desktop match the windows to the installed entry and icon.
-    QGuiApplication::setDesktopFileName(QString::fromLatin1(DesktopId()));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(DesktopId));
 
     const QString socketProblem = InstanceGuard::FolderProblem();
     if (!socketProblem.isEmpty())

@@ -1,5 +1,6 @@
 #include "config/Autostart.h"
 
+#include "core/DesktopId.h"
 #include "core/ReplaceFile.h"
 
 #include <cerrno>
@@ -9,8 +10,6 @@
 #include <system_error>
 
 namespace {
-
-constexpr const char* DesktopFileId = "io.github.ostrel.Ostrel";
 
 std::string ConfigHome() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -55,7 +54,7 @@ std::string Trimmed(std::string s) {
 } // namespace
 
 std::string AutostartEntryPath() {
-    return ConfigHome() + "/autostart/" + DesktopFileId + ".desktop";
+    return ConfigHome() + "/autostart/" + DesktopId + ".desktop";
 }
 
 bool AutostartEnabled() {
@@ -80,7 +79,7 @@ std::string AutostartEntryText(const std::string& program) {
            ExecArgument(program) +
            "\n"
            "Icon=" +
-           DesktopFileId +
+           DesktopId +
            "\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";

@@ -1,5 +1,7 @@
 #include "ui/DesktopNotifier.h"
 
+#include "core/DesktopId.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -13,8 +15,7 @@ namespace {
 const QString Service = QStringLiteral("org.freedesktop.Notifications");
 const QString Path = QStringLiteral("/org/freedesktop/Notifications");
 const QString Interface = QStringLiteral("org.freedesktop.Notifications");
-// The desktop file Ostrel installs under, which also names its icon.
-const QString ApplicationId = QStringLiteral("io.github.ostrel.Ostrel");
+const QString ApplicationId = QString::fromLatin1(DesktopId);
 
 } // namespace
 

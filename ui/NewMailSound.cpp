@@ -1,5 +1,7 @@
 #include "ui/NewMailSound.h"
 
+#include "core/DesktopId.h"
+
 #include <canberra.h>
 #include <dlfcn.h>
 
@@ -7,10 +9,6 @@
 #include <utility>
 
 namespace {
-
-// The desktop file name Ostrel installs under, which the desktop uses to
-// find the program's name and icon for the sound.
-constexpr const char* ApplicationId = "io.github.ostrel.Ostrel";
 
 using CreateFn = int (*)(ca_context**);
 using DestroyFn = int (*)(ca_context*);
@@ -52,8 +50,8 @@ bool OpenCanberra() {
         return false;
     }
     canberra.changeProps(canberra.context, CA_PROP_APPLICATION_NAME, "Ostrel",
-                         CA_PROP_APPLICATION_ID, ApplicationId, CA_PROP_APPLICATION_ICON_NAME,
-                         ApplicationId, nullptr);
+                         CA_PROP_APPLICATION_ID, DesktopId, CA_PROP_APPLICATION_ICON_NAME,
+                         DesktopId, nullptr);
     return true;
 }
 
