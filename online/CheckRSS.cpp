@@ -13,14 +13,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <iostream>
 #include <unordered_set>
 
 namespace {
 
-constexpr int32_t kNoteDownload = 3;
-constexpr int32_t kNoteNotAFeed = 4;
-constexpr uint8_t kError = 2;
 constexpr size_t kPreviewLength = 150;
 
 bool StartsWithNoCase(const std::u16string& text, std::u16string_view prefix) {
@@ -70,6 +66,12 @@ std::vector<std::u16string> SeenList(const TAcnt& account, const std::u16string&
     return seen;
 }
 
+// Note 4: what was fetched is no feed; detail says what it was instead.
+void NotAFeed(TWorkerContext& context, int32_t position, const std::string& detail) {
+    ReportFailure(context, position, TFailedWork::Feed,
+                  TFailure{TFailureKind::NotAFeed, {}, 0, detail});
+}
+
 } // namespace
 
 std::string FeedAddress(const std::u16string& url) {
@@ -95,23 +97,19 @@ TFeedCaptions FeedCaptions() {
 }
 
 int32_t CheckRSS(TWorkerContext& context, int32_t position) {
-    TaskHost& host = *context.Host;
     const TAcnt& account = context.Accounts[static_cast<size_t>(position)];
 
     THttpClient client(FeedHttpOptions(context.Connection));
     const THttpResult reply = client.Get(FeedAddress(account.URL));
     if (!reply.Ok()) {
-        // The note can't say why; the log can.
-        std::cerr << "ostrel: feed " << WideToUtf8(account.AcntName) << ": " << reply.errorMessage
-                  << '\n';
-        host.Post(TNote{kNoteDownload, kError});
+        ReportFailure(context, position, TFailedWork::Feed, reply.failure);
         return 0;
     }
 
     // A document the reader refuses even in recovery is no feed either.
     TXmlDocument document;
     if (!document.LoadFromBytes(reply.body)) {
-        host.Post(TNote{kNoteNotAFeed, kError});
+        NotAFeed(context, position, "not XML (" + reply.contentType + ")");
         return 0;
     }
     TRSSCheck check{context, position, document.Encoding(), FeedCaptions()};
@@ -124,14 +122,14 @@ int32_t CheckRSS(TWorkerContext& context, int32_t position) {
     case TFeedKind::Unknown:
         break;
     }
-    host.Post(TNote{kNoteNotAFeed, kError});
+    NotAFeed(context, position, "the document is not RSS (" + reply.contentType + ")");
     return 0;
 }
 
 int32_t FindChannel(const TXmlElement& root, TRSSCheck& check) {
     const TXmlElement channel = LastChannel(root);
     if (channel.IsNull()) {
-        check.Context.Host->Post(TNote{kNoteNotAFeed, kError});
+        NotAFeed(check.Context, check.Position, "an RSS document without a channel");
         return 0;
     }
     return ReadFeed(channel, root, check);
@@ -139,12 +137,11 @@ int32_t FindChannel(const TXmlElement& root, TRSSCheck& check) {
 
 int32_t ReadFeed(const TXmlElement& parent, const TXmlElement& root, TRSSCheck& check) {
     TWorkerContext& context = check.Context;
-    TaskHost& host = *context.Host;
     const TAcnt& account = context.Accounts[static_cast<size_t>(check.Position)];
 
     // 1-2. Items there at all; the channel title.
     if (!HasItemChildren(parent)) {
-        host.Post(TNote{kNoteNotAFeed, kError});
+        NotAFeed(context, check.Position, "a feed without items");
         return 0;
     }
     const std::u16string channelTitle = ChannelTitle(root);
@@ -157,7 +154,7 @@ int32_t ReadFeed(const TXmlElement& parent, const TXmlElement& root, TRSSCheck& 
     // 4-5. The items, last to first; those not seen are new.
     std::vector<TRSSItem> items = ReadItemsLastFirst(parent);
     if (items.empty()) {
-        host.Post(TNote{kNoteNotAFeed, kError});
+        NotAFeed(context, check.Position, "no item holds a title, link or description");
         return 0;
     }
     std::vector<TRSSItem> newItems;
@@ -170,24 +167,41 @@ int32_t ReadFeed(const TXmlElement& parent, const TXmlElement& root, TRSSCheck& 
 
     // 6. A record and a message file per new item, oldest first.
     const TDateTime checkTime = Now();
-    ForceIncomingDir(context.UserDataDir);
-    for (const TRSSItem& item : newItems) {
-        const std::u16string& author = item.Author.empty() ? channelTitle : item.Author;
-        const std::string message =
-            BuildFeedMessage(item, author, check.FeedCharset, check.Captions);
-        TMailMsg record;
-        record.From = author;
-        record.Subj = item.Title;
-        record.Date = DateTimeToText(ItemDate(item.PubDate, checkTime));
-        record.Size = SizeToText(
-            static_cast<int32_t>(std::min<size_t>(message.size(), static_cast<size_t>(INT32_MAX))));
-        record.Attach = false;
-        record.Acnt = account.AcntNo;
-        record.UID = item.Checksum;
-        record.BodyPreview = Preview(item.Description);
-        record.isRSS = true;
-        const int32_t number = AppendRecord(context.UserDataDir, record);
-        WriteMessageFile(context.UserDataDir, number, message);
+    size_t recorded = 0;
+    try {
+        ForceIncomingDir(context.UserDataDir);
+        for (const TRSSItem& item : newItems) {
+            const std::u16string& author = item.Author.empty() ? channelTitle : item.Author;
+            const std::string message =
+                BuildFeedMessage(item, author, check.FeedCharset, check.Captions);
+            TMailMsg record;
+            record.From = author;
+            record.Subj = item.Title;
+            record.Date = DateTimeToText(ItemDate(item.PubDate, checkTime));
+            record.Size = SizeToText(static_cast<int32_t>(
+                std::min<size_t>(message.size(), static_cast<size_t>(INT32_MAX))));
+            record.Attach = false;
+            record.Acnt = account.AcntNo;
+            record.UID = item.Checksum;
+            record.BodyPreview = Preview(item.Description);
+            record.isRSS = true;
+            const int32_t number = AppendRecord(context.UserDataDir, record);
+            ++recorded;
+            WriteMessageFile(context.UserDataDir, number, message);
+        }
+    } catch (...) {
+        // The items recorded before the failure are announced with the
+        // failure's note: marked seen, they are not announced again at the
+        // next check. A UID file that can't take them either is left to the
+        // note already on its way.
+        try {
+            TUidFile uidFile(uidFileName);
+            for (size_t i = 0; i < recorded; ++i)
+                uidFile.Append(newItems[i].Checksum);
+            uidFile.Close();
+        } catch (const std::exception&) {
+        }
+        throw;
     }
 
     // 7. The identities, after the last record.
