@@ -12,6 +12,7 @@
 #include "core/AppPaths.h"
 #include "core/CodePage.h"
 #include "core/FileUtils.h"
+#include "core/LanguageChoice.h"
 #include "core/LanguageFile.h"
 #include "online/OnlineForm.h"
 #include "reading/LoadImgsThread.h"
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
     if (!settingsProblem.empty())
         return Refuse(QString::fromStdString(settingsProblem));
     ApplyCodePageSetting();
-    OpenLanguageFile(DataDir + u"/language.ini");
+    OpenLanguageFile(UserLanguageFile());
 
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         QMessageBox::critical(

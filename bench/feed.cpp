@@ -3,6 +3,7 @@
 // file), each beside the floor of parsing the same bytes with libxml2 alone
 // and walking its items.
 #include "bench/BenchRatios.h"
+#include "bench/FeedBench.h"
 #include "core/CodePage.h"
 #include "net/FeedDocument.h"
 #include "net/FeedMessage.h"
@@ -23,23 +24,7 @@ namespace {
 constexpr int kItems = 5000;
 
 const std::string& FeedBytes() {
-    static const std::string bytes = [] {
-        std::string s = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\">"
-                        "<channel><title>Bench channel</title><link>http://example.org/</link>\n";
-        for (int i = 0; i < kItems; ++i) {
-            const std::string n = std::to_string(i);
-            s += "<item><title>Item " + n + " заголовок</title><link>http://example.org/items/" +
-                 n + "</link><description><![CDATA[<p>Paragraph of item " + n +
-                 " with <b>markup</b> and some text to make it the size of a real summary, "
-                 "about two hundred bytes long, as feeds usually carry.</p>]]></description>"
-                 "<comments>http://example.org/items/" +
-                 n + "#comments</comments><author>author" + n +
-                 "@example.org</author><pubDate>Tue, 15 Jan 2008 10:30:00 +0000</pubDate>"
-                 "</item>\n";
-        }
-        s += "</channel></rss>\n";
-        return s;
-    }();
+    static const std::string bytes = MakeFeedBytes(kItems);
     return bytes;
 }
 
@@ -84,13 +69,6 @@ void BM_ReadFeed(benchmark::State& state) {
         benchmark::DoNotOptimize(total);
     }
 }
-
-class QuietHost : public TaskHost {
-public:
-    bool AskPasswordFor(int32_t, char, TAcnt&) override { return false; }
-    void Post(TTaskEvent) override {}
-    void Step(TQueueStep) override {}
-};
 
 // Reading and recording every item into a fresh store, as a first check does.
 void BM_ReadAndRecordFeed(benchmark::State& state) {

@@ -1,7 +1,8 @@
 // A message naming 20 web pictures, from the viewer's ShowMail to the last
-// picture shown (each fetched, checked, written under Temp, embedded into
-// the message file and the document rebuilt), against the floor of fetching
-// the same 20 pictures with sequential libcurl GETs. The pictures come from
+// picture shown (each fetched, written under Temp, and decoded and shown in
+// the document while the next is fetched; storing them all in the message
+// file comes after and is measured on its own), against the floor of
+// fetching the same 20 pictures with sequential libcurl GETs. The pictures come from
 // the tests' HTTP server on 127.0.0.1; the loader is let through to
 // loopback, as in the tests.
 #include "bench/BenchRatios.h"
@@ -13,6 +14,7 @@
 #include "reading/ImageEmbedding.h"
 #include "reading/LoadImgsThread.h"
 #include "reading/MessageBrowser.h"
+#include "reading/MessageDocument.h"
 #include "reading/ReadingTasks.h"
 #include "reading/ViewMsgForm.h"
 #include "support/FeedHttpServer.h"
@@ -90,8 +92,6 @@ struct Fixture {
     std::unique_ptr<FeedHttpServer> server;
     std::string message;
     std::vector<std::string> pictures;
-    // The message with its first k pictures embedded, k = 1..20.
-    std::vector<std::string> embedded;
     std::filesystem::path pictureFolder;
 };
 Fixture* fixture = nullptr;
@@ -140,6 +140,8 @@ void BM_ViewerShowMailToLastPicture(benchmark::State& state) {
         while (form.LoadingImages)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         state.PauseTiming();
+        while (form.PicturesPending())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         TMimeMessage stored;
         stored.LoadFromFile(MessageFileName(UserDataDir, 1));
         if (stored.Parts().size() != kPictures + 1)
@@ -150,41 +152,27 @@ void BM_ViewerShowMailToLastPicture(benchmark::State& state) {
     }
 }
 
-// Where the time beyond the GETs goes: the 20 rewrites of the message file
-// (GMime parse, the new part, the write beside it with its fsyncs and the
-// rename) ...
-void BM_PartEmbedPictureFiles(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        WriteMessageFile(UserDataDir, 1, fixture->message);
-        state.ResumeTiming();
-        for (int i = 0; i < kPictures; ++i) {
-            std::string name = "p";
-            name += std::to_string(i);
-            name += ".png";
-            const std::u16string file = Utf8ToWide((fixture->pictureFolder / name).string());
-            if (!EmbedPictureFile(MessageFileName(UserDataDir, 1), Address(*fixture->server, i),
-                                  file, "image/png"))
-                state.SkipWithError("embedding failed");
-        }
-    }
-}
-
-// ... and the 20 rebuilds of the document, each from the message with one
-// more picture in it.
-void BM_PartRebuilds(benchmark::State& state) {
+// Where the time beyond the GETs goes: decoding the 20 replies and showing
+// each in the document in place of its placeholder ...
+void BM_PartDecodeAndShow(benchmark::State& state) {
     NoTasks tasks;
     TViewMsgForm form(tasks);
     form.ImageLoaderOptions = nullptr;
     form.show();
     QApplication::processEvents();
+    WriteMessageFile(UserDataDir, 1, fixture->message);
     for (auto _ : state) {
-        for (int k = 0; k < kPictures; ++k) {
-            state.PauseTiming();
-            WriteMessageFile(UserDataDir, 1, fixture->embedded[k]);
-            state.ResumeTiming();
-            form.LoadMessage(1, true);
-            form.MessageWindow->document()->documentLayout()->documentSize();
+        state.PauseTiming();
+        form.LoadMessage(1, true);
+        form.MessageWindow->document()->documentLayout()->documentSize();
+        auto* document = qobject_cast<TMessageDocument*>(form.MessageWindow->document());
+        state.ResumeTiming();
+        for (int i = 0; i < kPictures; ++i) {
+            const TCheckedPicture checked =
+                CheckDownloadedPicture(u"p.png", fixture->pictures[static_cast<std::size_t>(i)]);
+            document->ShowDownloadedPicture(QString::fromStdString(Address(*fixture->server, i)),
+                                            checked.Picture);
+            document->documentLayout()->documentSize();
         }
         state.PauseTiming();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -192,10 +180,30 @@ void BM_PartRebuilds(benchmark::State& state) {
     }
 }
 
+// ... and the one rewrite of the message file that takes them all (GMime
+// parse, the new parts, the write beside it with its fsyncs and the rename).
+void BM_PartStoreAllPictures(benchmark::State& state) {
+    std::vector<TDownloadedPicture> pictures;
+    for (int i = 0; i < kPictures; ++i) {
+        std::string name = "p";
+        name += std::to_string(i);
+        name += ".png";
+        pictures.push_back({Address(*fixture->server, i),
+                            Utf8ToWide((fixture->pictureFolder / name).string()), "image/png"});
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        WriteMessageFile(UserDataDir, 1, fixture->message);
+        state.ResumeTiming();
+        if (!EmbedPictureFiles(MessageFileName(UserDataDir, 1), pictures))
+            state.SkipWithError("embedding failed");
+    }
+}
+
 BENCHMARK(BM_FloorSequentialCurlGets)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ViewerShowMailToLastPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PartEmbedPictureFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PartRebuilds)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PartDecodeAndShow)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PartStoreAllPictures)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -225,17 +233,6 @@ int main(int argc, char** argv) {
     f.pictureFolder = root / "served";
     f.server = std::make_unique<FeedHttpServer>(root / "served");
     f.message = Message(*f.server);
-    {
-        TMimeMessage m;
-        m.LoadFromString(f.message);
-        for (int i = 0; i < kPictures; ++i) {
-            std::string id = "<";
-            id += Address(*f.server, i);
-            id += ">";
-            m.AddRelatedFilePart(f.pictures[i], "p.png", id, "image/png");
-            f.embedded.push_back(m.SaveToString());
-        }
-    }
     fixture = &f;
 
     benchmark::Initialize(&argc, argv);
@@ -254,12 +251,12 @@ int main(int argc, char** argv) {
                      *reporter.Seconds(floor, TBenchClock::Real)) *
                         1000 / kPictures);
     }
-    const auto embeds = reporter.Seconds("BM_PartEmbedPictureFiles/real_time", TBenchClock::Real);
-    const auto rebuilds = reporter.Seconds("BM_PartRebuilds/real_time", TBenchClock::Real);
-    if (embeds && rebuilds) {
-        std::printf("per picture: rewrite of the message file %.2f ms, rebuild of the "
-                    "document %.2f ms (the k-th rebuild decodes k pictures)\n",
-                    *embeds * 1000 / kPictures, *rebuilds * 1000 / kPictures);
+    const auto shows = reporter.Seconds("BM_PartDecodeAndShow/real_time", TBenchClock::Real);
+    const auto store = reporter.Seconds("BM_PartStoreAllPictures/real_time", TBenchClock::Real);
+    if (shows && store) {
+        std::printf("per picture: decoding and showing it %.2f ms; storing all 20 in the "
+                    "message file %.2f ms\n",
+                    *shows * 1000 / kPictures, *store * 1000);
     }
     benchmark::Shutdown();
     fixture = nullptr;

@@ -78,7 +78,9 @@ std::u16string Decode(const IconvHandle& h, std::string_view bytes, OnBad onBad)
     return out;
 }
 
-std::string Encode(const IconvHandle& h, std::u16string_view text, bool keepLowControls) {
+// `lost`, when given, is set when some character had no bytes in the charset.
+std::string Encode(const IconvHandle& h, std::u16string_view text, bool keepLowControls,
+                   bool* lost = nullptr) {
     std::string out;
     out.reserve(text.size());
     h.reset();
@@ -97,6 +99,8 @@ std::string Encode(const IconvHandle& h, std::u16string_view text, bool keepLowC
             size_t skip = sizeof(char16_t);
             if (c >= 0xD800 && c <= 0xDBFF && inLeft >= 4)
                 skip = 4; // a whole surrogate pair is one unmappable character
+            if (lost)
+                *lost = true;
             // Undefined bytes were decoded as the character of the same value.
             out.push_back(keepLowControls && c >= 0x80 && c <= 0x9F ? static_cast<char>(c) : '?');
             in += skip;
@@ -281,4 +285,21 @@ bool WideToCharset(std::u16string_view text, std::string_view charset, std::stri
         return false;
     out = Encode(*h, text, false);
     return true;
+}
+
+bool WideToCharsetExact(std::u16string_view text, std::string_view charset, std::string& out) {
+    out.clear();
+    std::string cs = UpperAscii(charset);
+    if (cs == "UTF-8" || cs == "UTF8") {
+        out = WideToUtf8(text);
+        return true;
+    }
+    const IconvHandle* h = Handle(cs, "UTF-16LE");
+    if (!h)
+        return false;
+    bool lost = false;
+    out = Encode(*h, text, false, &lost);
+    if (lost)
+        out.clear();
+    return !lost;
 }

@@ -33,3 +33,6 @@ std::string WideToUtf8(std::u16string_view text);
 bool CharsetToWide(std::string_view bytes, std::string_view charset, std::u16string& out);
 // Wide text -> bytes in any charset iconv knows; unmappable characters become "?".
 bool WideToCharset(std::u16string_view text, std::string_view charset, std::string& out);
+// The same, but only when the charset holds every character of the text:
+// false (out empty) for an unknown charset or a character it lacks.
+bool WideToCharsetExact(std::u16string_view text, std::string_view charset, std::string& out);

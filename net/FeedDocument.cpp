@@ -1,5 +1,6 @@
 #include "net/FeedDocument.h"
 
+#include "net/AtomFeed.h"
 #include "net/FeedItems.h"
 
 TFeedKind FeedKind(const TXmlElement& root) {
@@ -8,6 +9,8 @@ TFeedKind FeedKind(const TXmlElement& root) {
         return TFeedKind::Rss;
     if (name == "rdf")
         return TFeedKind::Rdf;
+    if (IsAtomFeed(root))
+        return TFeedKind::Atom;
     return TFeedKind::Unknown;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Where a feed document keeps what the feed check reads: RSS 2.0 holds its
 // items in the last "channel" of the "rss" root, RSS 1.0 ("rdf:RDF") holds
-// them beside its channel, directly under the root.
+// them beside its channel, directly under the root; Atom ("feed" in the Atom
+// namespace) holds its entries directly under the root.
 
 #include "net/RSSItem.h"
 #include "net/XmlDocument.h"
@@ -9,9 +10,10 @@
 #include <string>
 #include <vector>
 
-enum class TFeedKind { Unknown, Rss, Rdf };
+enum class TFeedKind { Unknown, Rss, Rdf, Atom };
 
-// By the root element's name in lower case: "rss" or "rdf".
+// By the root element's name in lower case, "rss" or "rdf", or by the root
+// being an Atom "feed".
 TFeedKind FeedKind(const TXmlElement& root);
 
 // The last child of the root named "channel" (any case); null when none.

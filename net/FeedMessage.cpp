@@ -4,6 +4,8 @@
 #include "core/TextUtils.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -42,30 +44,6 @@ template <typename F> void ForEachCodePoint(std::u16string_view text, F f) {
     }
 }
 
-// Text -> bytes of the charset. In HTML a character the charset can't hold
-// is written as a numeric character reference, which every charset can
-// carry; in a header it becomes "?".
-std::string ToBytes(std::u16string_view text, const std::string& charset, bool html) {
-    std::string out;
-    WideToCharset(text, charset, out);
-    if (!html)
-        return out;
-    const auto questionMarks = std::count(text.begin(), text.end(), u'?');
-    if (std::count(out.begin(), out.end(), '?') == questionMarks)
-        return out;
-    // Some character did not fit: convert one code point at a time.
-    out.clear();
-    ForEachCodePoint(text, [&](std::u16string_view unit, char32_t c) {
-        std::string piece;
-        WideToCharset(unit, charset, piece);
-        if (c != U'?' && piece == "?")
-            out += NumericReference(c);
-        else
-            out += piece;
-    });
-    return out;
-}
-
 // Header values are single lines: a line break inside a feed's text must not
 // end the header early or start a field of its own.
 std::u16string OneLine(std::u16string text) {
@@ -74,19 +52,34 @@ std::u16string OneLine(std::u16string text) {
     return text;
 }
 
-// Link captions come from the language file; outside UTF-8 files they go in
-// as ASCII with references, which read the same in any charset.
+// Link captions come from the language file, not the feed, so they don't
+// decide the file's charset: a character the charset lacks goes in as a
+// numeric reference, which reads the same in any charset.
 std::string CaptionBytes(const std::u16string& caption, const std::string& charset) {
-    if (Lower(charset) == "utf-8")
-        return WideToUtf8(caption);
     std::string out;
-    ForEachCodePoint(caption, [&](std::u16string_view, char32_t c) {
-        if (c < 0x80)
-            out += static_cast<char>(c);
+    if (WideToCharsetExact(caption, charset, out))
+        return out;
+    out.clear();
+    ForEachCodePoint(caption, [&](std::u16string_view unit, char32_t c) {
+        std::string piece;
+        if (WideToCharsetExact(unit, charset, piece))
+            out += piece;
         else
             out += NumericReference(c);
     });
     return out;
+}
+
+// The item's texts in the charset, or nothing when one of them holds a
+// character the charset lacks.
+std::optional<std::vector<std::string>> TextsInCharset(const std::vector<std::u16string>& texts,
+                                                       const std::string& charset) {
+    std::vector<std::string> bytes(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (!WideToCharsetExact(texts[i], charset, bytes[i]))
+            return std::nullopt;
+    }
+    return bytes;
 }
 
 } // namespace
@@ -106,37 +99,47 @@ std::string FeedFileCharset(const std::string& feedCharset) {
 
 std::string BuildFeedMessage(const TRSSItem& item, const std::u16string& author,
                              const std::string& feedCharset, const TFeedCaptions& captions) {
-    const std::string charset = FeedFileCharset(feedCharset);
+    enum { kAuthor, kTitle, kDate, kDescription, kLink, kComments };
+    const std::vector<std::u16string> texts{
+        OneLine(author),  OneLine(item.Title), OneLine(item.PubDate),
+        item.Description, item.Link,           item.Comments};
+    // A feed without a declaration is read as Latin-1 whatever it holds, and
+    // a declared charset may lack a character of a numeric reference: such a
+    // file is written in UTF-8, which holds everything, rather than with
+    // characters lost to "?".
+    std::string charset = FeedFileCharset(feedCharset);
+    std::optional<std::vector<std::string>> bytes = TextsInCharset(texts, charset);
+    if (!bytes) {
+        charset = "utf-8";
+        bytes = TextsInCharset(texts, charset);
+    }
+    const std::vector<std::string>& b = *bytes;
     const std::string encodedWordStart = "=?" + Upper(charset) + "?B?";
     std::string out;
-    auto line = [&out](const std::string& bytes) {
-        out += bytes;
+    auto line = [&out](const std::string& text) {
+        out += text;
         out += "\r\n";
     };
-    auto header = [&](const std::u16string& text) {
-        return ToBytes(OneLine(text), charset, false);
-    };
-    auto html = [&](const std::u16string& text) { return ToBytes(text, charset, true); };
 
     if (!author.empty())
-        line("From: " + encodedWordStart + Base64Encode(header(author)) + "?=");
+        line("From: " + encodedWordStart + Base64Encode(b[kAuthor]) + "?=");
     if (!item.Title.empty())
-        line("Subject: " + encodedWordStart + Base64Encode(header(item.Title)) + "?=");
+        line("Subject: " + encodedWordStart + Base64Encode(b[kTitle]) + "?=");
     line("Content-Type: text/html; charset=\"" + charset + "\"");
     if (!item.PubDate.empty())
-        line("Date: " + header(item.PubDate));
+        line("Date: " + b[kDate]);
     line("");
     line("<html>");
     line("");
-    line(html(item.Description));
+    line(b[kDescription]);
     line("");
     if (!item.Link.empty() || !item.Comments.empty())
         line("<br><br><hr>");
     if (!item.Link.empty())
-        line("<a href=\"" + html(item.Link) + "\">" + CaptionBytes(captions.OnLineVer, charset) +
+        line("<a href=\"" + b[kLink] + "\">" + CaptionBytes(captions.OnLineVer, charset) +
              "</a><br>");
     if (!item.Comments.empty())
-        line("<a href=\"" + html(item.Comments) + "\">" + CaptionBytes(captions.Comments, charset) +
+        line("<a href=\"" + b[kComments] + "\">" + CaptionBytes(captions.Comments, charset) +
              "</a><br>");
     line("");
     line("</html>");

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <netinet/in.h>
+#include <string_view>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -213,7 +214,8 @@ int64_t TimedOutAfter(CURL* c, const THttpOptions& options) {
     return seconds(options.replyTimeout);
 }
 
-TFailure ReasonOf(CURLcode code, long verify, const std::string& host, int64_t timedOutAfter) {
+TFailure ReasonOf(CURLcode code, long verify, std::string_view words, const std::string& host,
+                  int64_t timedOutAfter) {
     switch (code) {
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_URL_MALFORMAT:
@@ -225,9 +227,11 @@ TFailure ReasonOf(CURLcode code, long verify, const std::string& host, int64_t t
     case CURLE_OPERATION_TIMEDOUT:
         return {TFailureKind::TimedOut, host, timedOutAfter};
     case CURLE_PEER_FAILED_VERIFICATION:
-        // Curl checks the name itself once the chain has verified.
-        if (verify == X509_V_OK || verify == X509_V_ERR_HOSTNAME_MISMATCH ||
-            verify == X509_V_ERR_IP_ADDRESS_MISMATCH)
+        // Curl checks the name itself once the chain has verified, and says
+        // so only in its words ("... subject name ... does not match ...",
+        // "no alternative certificate subject name matches ...").
+        if (verify == X509_V_ERR_HOSTNAME_MISMATCH || verify == X509_V_ERR_IP_ADDRESS_MISMATCH ||
+            words.find("subject name") != std::string_view::npos)
             return {TFailureKind::CertificateNameMismatch, host};
         if (verify == X509_V_ERR_CERT_HAS_EXPIRED)
             return {TFailureKind::CertificateExpired, host};
@@ -373,8 +377,9 @@ THttpResult THttpClient::Get(const std::string& url) {
     } else if (code != CURLE_OK) {
         long verify = 0;
         curl_easy_getinfo(c, CURLINFO_SSL_VERIFYRESULT, &verify);
-        Fail(result, KindOf(code), errorBuffer[0] ? errorBuffer : curl_easy_strerror(code),
-             ReasonOf(code, verify, host, TimedOutAfter(c, options_)));
+        const std::string words = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+        Fail(result, KindOf(code), words,
+             ReasonOf(code, verify, words, host, TimedOutAfter(c, options_)));
     } else if (result.status < 200 || result.status > 299) {
         Fail(result, THttpErrorKind::Status, "HTTP status " + std::to_string(result.status),
              {TFailureKind::HttpStatus, host, result.status});

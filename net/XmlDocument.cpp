@@ -154,6 +154,52 @@ std::vector<TXmlElement> TXmlElement::Children() const {
     return out;
 }
 
+std::string TXmlElement::NamespaceUri() const {
+    if (!IsNamed() || !node_->ns || !node_->ns->href)
+        return {};
+    return reinterpret_cast<const char*>(node_->ns->href);
+}
+
+std::string TXmlElement::Attribute(const char* name) const {
+    if (!IsNamed())
+        return {};
+    xmlChar* value = xmlGetNoNsProp(node_, reinterpret_cast<const xmlChar*>(name));
+    if (!value)
+        return {};
+    std::string out(reinterpret_cast<const char*>(value));
+    xmlFree(value);
+    return out;
+}
+
+std::string TXmlElement::AllText() const {
+    if (!node_)
+        return {};
+    xmlChar* text = xmlNodeGetContent(node_);
+    if (!text)
+        return {};
+    std::string out(reinterpret_cast<const char*>(text));
+    xmlFree(text);
+    return out;
+}
+
+std::string TXmlElement::InnerXml() const {
+    if (!IsNamed())
+        return {};
+    std::string out;
+    xmlBufferPtr buffer = xmlBufferCreate();
+    if (!buffer)
+        return out;
+    for (xmlNode* child = node_->children; child; child = child->next) {
+        xmlBufferEmpty(buffer);
+        // The node is only read; libxml2's writer takes it without const.
+        if (xmlNodeDump(buffer, node_->doc, child, 0, 0) >= 0)
+            out.append(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+                       static_cast<size_t>(xmlBufferLength(buffer)));
+    }
+    xmlBufferFree(buffer);
+    return out;
+}
+
 void TXmlDocument::DocFree::operator()(_xmlDoc* doc) const {
     xmlFreeDoc(doc);
 }

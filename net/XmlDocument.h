@@ -34,6 +34,18 @@ public:
     // Elements and non-blank character data, in document order; empty for
     // character data.
     std::vector<TXmlElement> Children() const;
+    // The namespace the element's name is in; empty for none and for
+    // character data. UTF-8.
+    std::string NamespaceUri() const;
+    // The value of the attribute of that name without a namespace; empty
+    // when the element has none. UTF-8.
+    std::string Attribute(const char* name) const;
+    // The text of the element and of everything inside it, joined as it
+    // stands, tags left out. UTF-8.
+    std::string AllText() const;
+    // The element's content written out as XML (its children's markup and
+    // text, not the element's own tags). UTF-8.
+    std::string InnerXml() const;
 
 private:
     friend class TXmlDocument;

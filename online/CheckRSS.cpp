@@ -5,9 +5,10 @@
 #include "core/TextUtils.h"
 #include "message/IsoDate.h"
 #include "message/MessageDate.h"
+#include "net/AtomFeed.h"
 #include "net/FeedDocument.h"
 #include "online/DateText.h"
-#include "online/IncomingStore.h"
+#include "online/RecordBatch.h"
 #include "online/TaskHost.h"
 #include "online/UidFile.h"
 
@@ -106,6 +107,17 @@ int32_t CheckRSS(TWorkerContext& context, int32_t position) {
         return 0;
     }
 
+    // JSON Feed is UTF-8 by definition.
+    if (LooksLikeJson(reply.body)) {
+        TJsonFeed feed;
+        if (!ReadJsonFeed(reply.body, feed)) {
+            NotAFeed(context, position, "JSON that is no JSON Feed");
+            return 0;
+        }
+        TRSSCheck check{context, position, "utf-8", FeedCaptions()};
+        return ReadJsonFeedItems(feed, check);
+    }
+
     // A document the reader refuses even in recovery is no feed either.
     TXmlDocument document;
     if (!document.LoadFromBytes(reply.body)) {
@@ -119,10 +131,12 @@ int32_t CheckRSS(TWorkerContext& context, int32_t position) {
         return FindChannel(root, check);
     case TFeedKind::Rdf:
         return ReadFeed(root, root, check);
+    case TFeedKind::Atom:
+        return ReadAtomFeed(root, check);
     case TFeedKind::Unknown:
         break;
     }
-    NotAFeed(context, position, "the document is not RSS (" + reply.contentType + ")");
+    NotAFeed(context, position, "the document is no feed (" + reply.contentType + ")");
     return 0;
 }
 
@@ -136,15 +150,34 @@ int32_t FindChannel(const TXmlElement& root, TRSSCheck& check) {
 }
 
 int32_t ReadFeed(const TXmlElement& parent, const TXmlElement& root, TRSSCheck& check) {
-    TWorkerContext& context = check.Context;
-    const TAcnt& account = context.Accounts[static_cast<size_t>(check.Position)];
-
     // 1-2. Items there at all; the channel title.
     if (!HasItemChildren(parent)) {
-        NotAFeed(context, check.Position, "a feed without items");
+        NotAFeed(check.Context, check.Position, "a feed without items");
         return 0;
     }
-    const std::u16string channelTitle = ChannelTitle(root);
+    return RecordNewItems(ReadItemsLastFirst(parent), ChannelTitle(root), check);
+}
+
+int32_t ReadAtomFeed(const TXmlElement& root, TRSSCheck& check) {
+    if (!HasAtomEntries(root)) {
+        NotAFeed(check.Context, check.Position, "an Atom feed without entries");
+        return 0;
+    }
+    return RecordNewItems(ReadAtomEntriesLastFirst(root), AtomFeedTitle(root), check);
+}
+
+int32_t ReadJsonFeedItems(const TJsonFeed& feed, TRSSCheck& check) {
+    if (!feed.HasItems) {
+        NotAFeed(check.Context, check.Position, "a JSON Feed without items");
+        return 0;
+    }
+    return RecordNewItems(feed.ItemsLastFirst, feed.Title, check);
+}
+
+int32_t RecordNewItems(std::vector<TRSSItem> items, const std::u16string& channelTitle,
+                       TRSSCheck& check) {
+    TWorkerContext& context = check.Context;
+    const TAcnt& account = context.Accounts[static_cast<size_t>(check.Position)];
 
     // 3. The seen list; with OnlyNew off the file starts afresh.
     const std::u16string uidFileName = UidFileName(context.UserDataDir, account.AcntNo);
@@ -152,7 +185,6 @@ int32_t ReadFeed(const TXmlElement& parent, const TXmlElement& root, TRSSCheck& 
     const std::unordered_set<std::u16string> seen(seenList.begin(), seenList.end());
 
     // 4-5. The items, last to first; those not seen are new.
-    std::vector<TRSSItem> items = ReadItemsLastFirst(parent);
     if (items.empty()) {
         NotAFeed(context, check.Position, "no item holds a title, link or description");
         return 0;
@@ -165,49 +197,29 @@ int32_t ReadFeed(const TXmlElement& parent, const TXmlElement& root, TRSSCheck& 
     if (newItems.empty())
         return 0;
 
-    // 6. A record and a message file per new item, oldest first.
+    // 6-7. A record and a message file per new item, oldest first, stored
+    // in batches as a mail check stores its records; each batch's
+    // identities follow its records.
     const TDateTime checkTime = Now();
-    size_t recorded = 0;
-    try {
-        ForceIncomingDir(context.UserDataDir);
-        for (const TRSSItem& item : newItems) {
-            const std::u16string& author = item.Author.empty() ? channelTitle : item.Author;
-            const std::string message =
-                BuildFeedMessage(item, author, check.FeedCharset, check.Captions);
-            TMailMsg record;
-            record.From = author;
-            record.Subj = item.Title;
-            record.Date = DateTimeToText(ItemDate(item.PubDate, checkTime));
-            record.Size = SizeToText(static_cast<int32_t>(
-                std::min<size_t>(message.size(), static_cast<size_t>(INT32_MAX))));
-            record.Attach = false;
-            record.Acnt = account.AcntNo;
-            record.UID = item.Checksum;
-            record.BodyPreview = Preview(item.Description);
-            record.isRSS = true;
-            const int32_t number = AppendRecord(context.UserDataDir, record);
-            ++recorded;
-            WriteMessageFile(context.UserDataDir, number, message);
-        }
-    } catch (...) {
-        // The items recorded before the failure are announced with the
-        // failure's note: marked seen, they are not announced again at the
-        // next check. A UID file that can't take them either is left to the
-        // note already on its way.
-        try {
-            TUidFile uidFile(uidFileName);
-            for (size_t i = 0; i < recorded; ++i)
-                uidFile.Append(newItems[i].Checksum);
-            uidFile.Close();
-        } catch (const std::exception&) {
-        }
-        throw;
+    TUidFile uidFile;
+    TRecordBatch batch(context.UserDataDir, uidFileName, uidFile);
+    for (const TRSSItem& item : newItems) {
+        const std::u16string& author = item.Author.empty() ? channelTitle : item.Author;
+        std::string message = BuildFeedMessage(item, author, check.FeedCharset, check.Captions);
+        TMailMsg record;
+        record.From = author;
+        record.Subj = item.Title;
+        record.Date = DateTimeToText(ItemDate(item.PubDate, checkTime));
+        record.Size = SizeToText(
+            static_cast<int32_t>(std::min<size_t>(message.size(), static_cast<size_t>(INT32_MAX))));
+        record.Attach = false;
+        record.Acnt = account.AcntNo;
+        record.UID = item.Checksum;
+        record.BodyPreview = Preview(item.Description);
+        record.isRSS = true;
+        batch.Add(std::move(record), item.Checksum, std::move(message));
     }
-
-    // 7. The identities, after the last record.
-    TUidFile uidFile(uidFileName);
-    for (const TRSSItem& item : newItems)
-        uidFile.Append(item.Checksum);
+    batch.Flush();
     uidFile.Close();
     return static_cast<int32_t>(newItems.size());
 }

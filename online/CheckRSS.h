@@ -5,11 +5,13 @@
 
 #include "net/FeedMessage.h"
 #include "net/HttpClient.h"
+#include "net/JsonFeed.h"
 #include "net/XmlDocument.h"
 #include "online/WorkerContext.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The address fetched for a feed's URL: as it is when it begins with
 // "http://" or "https://" in any letter case, otherwise with "http://" in front.
@@ -33,7 +35,8 @@ struct TRSSCheck {
 
 // Worker thread. Checks the feed at `position` of the context's account
 // copy; returns the number of items recorded. A failed download is note 3,
-// a document that is no readable feed note 4 (kind 2 both). Local file
+// a document that is no readable feed (RSS 2.0, RSS 1.0, Atom or JSON Feed)
+// note 4 (kind 2 both). Local file
 // failures throw.
 int32_t CheckRSS(TWorkerContext& context, int32_t position);
 
@@ -45,3 +48,19 @@ int32_t FindChannel(const TXmlElement& root, TRSSCheck& check);
 // `parent` (the channel, or the root of RSS 1.0); the channel title of
 // `root` names items without an author.
 int32_t ReadFeed(const TXmlElement& parent, const TXmlElement& root, TRSSCheck& check);
+
+// Worker thread. Atom: records the new items among the entries of the root
+// "feed"; the feed's title names entries without an author.
+int32_t ReadAtomFeed(const TXmlElement& root, TRSSCheck& check);
+
+// Worker thread. JSON Feed: records the new items of the feed read from the
+// document; note 4 when it has none.
+int32_t ReadJsonFeedItems(const TJsonFeed& feed, TRSSCheck& check);
+
+// Worker thread. What every format comes to: the items read (last first),
+// the title that names items without an author. Loads (or with OnlyNew off,
+// deletes) the seen list, then records the items not in it, oldest first,
+// and appends their identities to the UID file. Note 4 when no item was
+// read.
+int32_t RecordNewItems(std::vector<TRSSItem> itemsLastFirst, const std::u16string& channelTitle,
+                       TRSSCheck& check);

@@ -139,6 +139,34 @@ void WriteMessageFile(const std::u16string& userDataDir, int32_t number, const s
     }
 }
 
+void WriteNewMessageFile(const std::u16string& userDataDir, int32_t number,
+                         const std::string& bytes) {
+    const std::string path = WideToUtf8(MessageFileName(userDataDir, number));
+    const int fd = ::open(path.c_str(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0)
+        FailWrite(path);
+    struct stat st {};
+    // A file left in the way keeps its mode through O_TRUNC: owner-only again.
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fchmod(fd, 0600) == 0;
+    size_t done = 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (w < 0 && errno == EINTR)
+            continue;
+        ok = w > 0;
+        if (ok)
+            done += static_cast<size_t>(w);
+    }
+    if (::close(fd) != 0)
+        ok = false;
+    if (!ok) {
+        if (S_ISREG(st.st_mode))
+            ::unlink(path.c_str());
+        FailWrite(path);
+    }
+}
+
 void ClearIncoming(const std::u16string& userDataDir) {
     const fs::path dir(WideToUtf8(IncomingDir(userDataDir)));
     std::error_code ec;

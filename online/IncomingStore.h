@@ -40,6 +40,14 @@ int32_t LastRecordNumber(const std::u16string& userDataDir);
 // file or the whole new one, never a part. Throws "Unable to write to <file>".
 void WriteMessageFile(const std::u16string& userDataDir, int32_t number, const std::string& bytes);
 
+// Worker thread. Writes the message file of a record the index does not
+// name yet (number above "LastID"): in place, as no reader opens it before
+// its record is stored, replacing what an interrupted earlier write may have
+// left there. Only a regular file is written (never through a link, never
+// waiting on a FIFO). Throws "Unable to write to <file>".
+void WriteNewMessageFile(const std::u16string& userDataDir, int32_t number,
+                         const std::string& bytes);
+
 // Main thread. Deletes every file (not sub-folders) of the incoming folder,
 // read-only ones included; a missing folder is fine.
 void ClearIncoming(const std::u16string& userDataDir);

@@ -5,6 +5,7 @@
 #include "online/UidFile.h"
 
 #include <limits>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -27,7 +28,7 @@ TEntry EntryAt(const std::string& path) {
 
 // The path an "Unable to write to PATH" or "Unable to read PATH: why" names.
 std::string PathIn(const std::string& what) {
-    for (const std::string prefix : {"Unable to write to ", "Unable to read "}) {
+    for (const std::string_view prefix : {"Unable to write to ", "Unable to read "}) {
         if (what.starts_with(prefix)) {
             std::string path = what.substr(prefix.size());
             if (const std::size_t colon = path.find(": "); colon != std::string::npos)

@@ -12,6 +12,7 @@
 #include <exception>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 namespace {
 
@@ -71,13 +72,13 @@ std::string TypeByContent(std::string_view content) {
     return {};
 }
 
-bool Decodes(std::string_view content, const std::string& type) {
+QImage Decoded(std::string_view content, const std::string& type) {
     if (type.empty())
-        return false;
+        return {};
     TMimePart part;
     part.ContentType = type;
     part.Content.assign(content);
-    return !PartPicture(part).isNull();
+    return PartPicture(part);
 }
 
 bool ReadWholeFile(const std::u16string& path, std::string& bytes) {
@@ -104,33 +105,58 @@ std::u16string DownloadedPictureName(const std::string& address) {
 }
 
 std::string DownloadedPictureType(const std::u16string& fileName, std::string_view content) {
+    return CheckDownloadedPicture(fileName, content).ContentType;
+}
+
+bool MayBePicture(const std::u16string& fileName, std::string_view content) {
+    return !TypeByExtension(fileName).empty() || !TypeByFirstBytes(content).empty() ||
+           !TypeByContent(content).empty();
+}
+
+TCheckedPicture CheckDownloadedPicture(const std::u16string& fileName, std::string_view content) {
     std::string type = TypeByExtension(fileName);
     if (type.empty())
         type = TypeByFirstBytes(content);
-    if (Decodes(content, type))
-        return type;
-    const std::string found = TypeByContent(content);
-    if (found != type && Decodes(content, found))
-        return found;
+    if (QImage picture = Decoded(content, type); !picture.isNull())
+        return {type, std::move(picture)};
+    std::string found = TypeByContent(content);
+    if (found != type)
+        if (QImage picture = Decoded(content, found); !picture.isNull())
+            return {std::move(found), std::move(picture)};
     return {};
 }
 
 bool EmbedPictureFile(const std::u16string& messageFile, const std::string& address,
                       const std::u16string& pictureFile, const std::string& contentType) {
-    if (!FileExistsW(pictureFile) || !FileExistsW(messageFile))
+    return EmbedPictureFiles(messageFile, {{address, pictureFile, contentType}});
+}
+
+bool EmbedPictureFiles(const std::u16string& messageFile,
+                       const std::vector<TDownloadedPicture>& pictures) {
+    if (!FileExistsW(messageFile))
         return false;
-    std::string picture;
-    if (!ReadWholeFile(pictureFile, picture))
-        return false;
+    std::vector<std::string> contents(pictures.size());
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        if (!FileExistsW(pictures[i].File) || !ReadWholeFile(pictures[i].File, contents[i]))
+            return false;
     TMimeMessage message;
     if (!message.LoadFromFile(messageFile))
         return false;
-    const std::string contentId = "<" + address + ">";
+    std::set<std::string> held;
     for (const TMimePart& part : message.Parts())
-        if (part.ContentID == contentId)
-            return true;
-    message.AddRelatedFilePart(picture, WideToAnsi(ExtractFileNameW(pictureFile)), contentId,
-                               contentType);
+        held.insert(part.ContentID);
+    bool added = false;
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        std::string contentId = "<" + pictures[i].Address + ">";
+        if (held.count(contentId))
+            continue;
+        message.AddRelatedFilePart(contents[i], WideToAnsi(ExtractFileNameW(pictures[i].File)),
+                                   contentId, pictures[i].ContentType);
+        held.insert(std::move(contentId));
+        added = true;
+    }
+    if (!added)
+        return true;
     try {
         ReplaceFileContents(WideToUtf8(messageFile), message.SaveToString(),
                             TFileAccess::OwnerOnly);

@@ -4,8 +4,10 @@
 // decodes as a picture the viewer can show), and the rewrite of the message
 // file with the picture added under its address as content ID.
 
+#include <QImage>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Any thread. SafeFileName of what follows the address's last "/" (looked
 // for from the end down to its second character); empty when the address
@@ -20,6 +22,27 @@ std::u16string DownloadedPictureName(const std::string& address);
 // content decodes as no picture the viewer shows.
 std::string DownloadedPictureType(const std::u16string& fileName, std::string_view content);
 
+// Any thread. DownloadedPictureType together with the picture decoded on the
+// way, so that the picture is decoded once.
+struct TCheckedPicture {
+    std::string ContentType; // empty: no picture the viewer shows
+    QImage Picture;
+};
+TCheckedPicture CheckDownloadedPicture(const std::u16string& fileName, std::string_view content);
+
+// Any thread. Whether `content` may be a picture at all, judged without
+// decoding it (by the name's extension, the first bytes or the format's
+// header): the loader keeps only such replies, and the viewer decodes them
+// while the loader fetches the next address.
+bool MayBePicture(const std::u16string& fileName, std::string_view content);
+
+// A downloaded picture kept in a file, waiting to be embedded.
+struct TDownloadedPicture {
+    std::string Address;
+    std::u16string File;
+    std::string ContentType;
+};
+
 // Main thread (the viewer's; never two at once on one file). Adds the
 // picture of `pictureFile` to the message file as a file part with the
 // content ID "<" + address + ">" and the given type, the message becoming
@@ -31,3 +54,10 @@ std::string DownloadedPictureType(const std::u16string& fileName, std::string_vi
 // at the end; false when a file is missing or unreadable or the write failed.
 bool EmbedPictureFile(const std::u16string& messageFile, const std::string& address,
                       const std::u16string& pictureFile, const std::string& contentType);
+
+// Main thread, as EmbedPictureFile. Embeds several pictures with one read and
+// one write of the message file. True when the message file holds every
+// picture at the end; a picture file that is missing or unreadable leaves
+// the message as it was.
+bool EmbedPictureFiles(const std::u16string& messageFile,
+                       const std::vector<TDownloadedPicture>& pictures);

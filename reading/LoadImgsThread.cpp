@@ -98,22 +98,19 @@ void TLoadImgsThread::run() {
             break;
         if (!reply.Ok())
             continue;
-        const std::string type = DownloadedPictureType(name, reply.body);
-        if (type.empty())
+        if (!MayBePicture(name, reply.body))
             continue;
         const std::u16string file = WriteAttachmentForOpening(reply.body, name, tempRoot_);
         if (file.empty())
             continue;
         CurrentAddress = address;
         CurrentFile = file;
-        CurrentType = type;
-        OnViewer(
-            [this] { Viewer->EmbedDownloadedImage(CurrentAddress, CurrentFile, CurrentType); });
+        CurrentContent = std::move(reply.body);
+        OnViewer([this] {
+            Viewer->EmbedDownloadedImage(CurrentAddress, CurrentFile, std::move(CurrentContent));
+        });
     }
     if (!stopped_)
-        OnViewer([this] {
-            Viewer->LoadingImages = false;
-            Viewer->ImageLoader = nullptr;
-        });
+        OnViewer([this] { Viewer->ImagesLoaded(); });
     --runningLoaders;
 }

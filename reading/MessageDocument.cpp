@@ -2,12 +2,15 @@
 
 #include "reading/PartPicture.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QSet>
 #include <QTextBlock>
 #include <QTextFragment>
 #include <QTextImageFormat>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -96,6 +99,7 @@ QVariant TMessageDocument::loadResource(int type, const QUrl& name) {
 
 void TMessageDocument::SizePlaceholders() {
     QSet<QString> sized;
+    QHash<QPair<int, int>, QImage> placeholderOfSize;
     for (QTextBlock block = begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
@@ -119,7 +123,39 @@ void TMessageDocument::SizePlaceholders() {
                 w = h;
             else if (h <= 0)
                 h = w;
-            addResource(QTextDocument::ImageResource, url, Placeholder(QSize(w, h)));
+            // A newsletter's pictures often share one size: one image each.
+            QImage& placeholder = placeholderOfSize[qMakePair(w, h)];
+            if (placeholder.isNull())
+                placeholder = Placeholder(QSize(w, h));
+            addResource(QTextDocument::ImageResource, url, placeholder);
         }
     }
+}
+
+bool TMessageDocument::ShowDownloadedPicture(const QString& address, const QImage& picture) {
+    // Each place keeps its own source text (quotes, "cid:"), so the places
+    // are found by key and every distinct source gets the picture.
+    std::vector<std::pair<int, int>> places;
+    QSet<QString> replaced;
+    for (QTextBlock block = begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid() || !fragment.charFormat().isImageFormat())
+                continue;
+            const QUrl url(fragment.charFormat().toImageFormat().name());
+            const QString source = SourceText(url);
+            if (!placeholders_.contains(source) || PictureSourceKey(source) != address)
+                continue;
+            places.emplace_back(fragment.position(), fragment.length());
+            if (!replaced.contains(source)) {
+                replaced.insert(source);
+                addResource(QTextDocument::ImageResource, url, picture);
+            }
+        }
+    }
+    for (const QString& source : replaced)
+        placeholders_.remove(source);
+    for (const auto& [position, length] : places)
+        markContentsDirty(position, length);
+    return !places.empty();
 }

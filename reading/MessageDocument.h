@@ -30,6 +30,11 @@ public:
     // Called once the document is built.
     void SizePlaceholders();
 
+    // Shows `picture` wherever the document has a placeholder for the web
+    // address `address` and lays out again only the places it is shown at.
+    // False when the document shows no such placeholder.
+    bool ShowDownloadedPicture(const QString& address, const QImage& picture);
+
     // The picture a source names among the message's parts; null when none.
     QImage PartPictureFor(const QString& source) const;
     // White, with a dotted border along its edge; sizes are kept sane.

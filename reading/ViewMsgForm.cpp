@@ -6,7 +6,6 @@
 #include "online/WorkerContext.h"
 #include "reading/AttachmentPanel.h"
 #include "reading/DocumentBuilder.h"
-#include "reading/ImageEmbedding.h"
 #include "reading/LinkTarget.h"
 #include "reading/LoadImgsThread.h"
 #include "reading/MessageBody.h"
@@ -32,6 +31,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 
 namespace {
 
@@ -92,6 +92,10 @@ TViewMsgForm::TViewMsgForm(ReadingTasks& tasks, QWidget* parent)
     SetBackground(ViewerPictures::WindowFace(ClientSize));
     OpenLink = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     ImageLoaderOptions = [] { return PictureHttpOptions(ReadConnectionSettings(UserDataDir)); };
+    storeTimer_ = new QTimer(this);
+    storeTimer_->setSingleShot(true);
+    storeTimer_->setInterval(1000);
+    connect(storeTimer_, &QTimer::timeout, this, [this] { StoreDownloadedPictures(); });
 
     CloseBtn = MakeButton(this, QStringLiteral("CloseBtn"), QRect(576, 6, 12, 13),
                           [](int look) { return ViewerPictures::CloseButton(look); });
@@ -300,18 +304,57 @@ void TViewMsgForm::StopImageLoading() {
     LoadingImages = false;
     ImageLoader = nullptr;
     RemoteImages.clear();
+    StoreDownloadedPictures();
+}
+
+void TViewMsgForm::ImagesLoaded() {
+    ShowArrivedPictures();
+    LoadingImages = false;
+    ImageLoader = nullptr;
+    // Stored right after, so the last picture is not kept waiting for the
+    // file's sync.
+    if (PicturesPending())
+        QMetaObject::invokeMethod(this, &TViewMsgForm::StoreDownloadedPictures,
+                                  Qt::QueuedConnection);
+}
+
+bool TViewMsgForm::PicturesPending() const {
+    return pendingPictures_.HasArrived() || pendingPictures_.HasTaken();
+}
+
+void TViewMsgForm::StoreDownloadedPictures() {
+    ShowArrivedPictures();
+    storeTimer_->stop();
+    pendingPictures_.Store();
 }
 
 void TViewMsgForm::EmbedDownloadedImage(const std::string& address, const std::u16string& file,
-                                        const std::string& contentType) {
-    const std::u16string messageFile = MessageFile(Entry.Number);
-    if (!EmbedPictureFile(messageFile, address, file, contentType))
+                                        std::string content) {
+    // The loader waits for this hand-over, so it only takes the reply.
+    const bool first = !pendingPictures_.HasArrived();
+    pendingPictures_.Arrive(MessageFile(Entry.Number), {address, file, {}}, std::move(content));
+    if (first)
+        QMetaObject::invokeMethod(this, &TViewMsgForm::ShowArrivedPictures, Qt::QueuedConnection);
+    if (!storeTimer_->isActive())
+        storeTimer_->start();
+}
+
+void TViewMsgForm::ShowArrivedPictures() {
+    if (!pendingPictures_.HasArrived())
+        return;
+    const std::vector<TPendingPictures::TShown> shown = pendingPictures_.TakeArrived();
+    auto* document = qobject_cast<TMessageDocument*>(MessageWindow->document());
+    if (!document)
         return;
     QScrollBar* scroll = MessageWindow->verticalScrollBar();
     const int position = scroll->value();
-    LoadMessage(Entry.Number, LoadingImages);
-    // Laid out whole first, or the scroll range would still be short.
-    MessageWindow->document()->documentLayout()->documentSize();
+    bool changed = false;
+    for (const TPendingPictures::TShown& s : shown)
+        changed = document->ShowDownloadedPicture(s.Address, s.Picture) || changed;
+    if (!changed)
+        return;
+    // Laid out first, or the scroll range would still be the old one.
+    document->documentLayout()->documentSize();
     scroll->setValue(position);
 }
 
@@ -400,6 +443,7 @@ void TViewMsgForm::DelMsgBtnClick() {
 }
 
 void TViewMsgForm::SaveMsgBtnClick() {
+    StoreDownloadedPictures();
     SaveMessageAs(this, MessageFile(Entry.Number), MsgSubj->text());
 }
 

@@ -15,6 +15,7 @@
 #include "online/MailMsg.h"
 #include "reading/HeaderRows.h"
 #include "reading/MessagePrinting.h"
+#include "reading/PendingPictures.h"
 #include "ui/SkinnedForm.h"
 
 #include <QUrl>
@@ -25,6 +26,7 @@
 #include <vector>
 
 class QLabel;
+class QTimer;
 class TAttachmentPanel;
 class TMessageBrowser;
 class TMessageDocument;
@@ -49,15 +51,21 @@ public:
     // The fetch task of this viewer's slot has finished.
     void MessageFetched();
     // Builds the whole window from the message file of record `number`;
-    // `loading` is true while the picture loader rebuilds it.
+    // with `loading` true a running picture loader goes on.
     void LoadMessage(int32_t number, bool loading);
     // Stops the picture loader and forgets the addresses it was to load.
     void StopImageLoading();
-    // The loader has stored the picture of `address` in `file`: embeds it
-    // into the message file and rebuilds the document at the same scroll
-    // position.
+    // The loader has kept the reply of `address` in `file`. It is decoded
+    // and shown (at the same scroll position) once the loader goes on with
+    // the next address; the message file takes the pictures that arrive
+    // close together with one rewrite, at the latest a second later, when
+    // the loader ends or stops, and before the message is saved.
     void EmbedDownloadedImage(const std::string& address, const std::u16string& file,
-                              const std::string& contentType);
+                              std::string content);
+    // The loader has been through every address.
+    void ImagesLoaded();
+    // Downloaded pictures are still to be stored in the message file.
+    bool PicturesPending() const;
 
     // Told when a fetched message has been shown, with its number.
     std::function<void(int32_t number)> MarkDownloaded;
@@ -131,9 +139,13 @@ private:
     void SetDocument(TMessageDocument* document);
     void AddRemoteImage(const QString& source);
     std::u16string MessageFile(int32_t number) const;
+    void ShowArrivedPictures();
+    void StoreDownloadedPictures();
 
     ReadingTasks& tasks_;
     std::shared_ptr<TMimeMessage> message_;
+    TPendingPictures pendingPictures_;
+    QTimer* storeTimer_;
     int visibleRows_ = 0;
     bool placed_ = false;
 };

@@ -34,6 +34,7 @@
 #include "core/Accounts.h"
 #include "core/AppPaths.h"
 #include "core/CodePage.h"
+#include "core/LanguageChoice.h"
 #include "core/LanguageFile.h"
 #include "net/NetworkAddress.h"
 #include "online/CheckSummary.h"
@@ -332,7 +333,7 @@ int main(int argc, char** argv) {
         return Usage(argv[0]);
     InitAppPaths();
     ApplyCodePageSetting();
-    OpenLanguageFile(DataDir + u"/language.ini");
+    OpenLanguageFile(UserLanguageFile());
     if (note || tooltip) {
         const int rc =
             note ? ShowNote(app, std::atoi(argv[2]), argc == 4 ? QString::fromUtf8(argv[3]) : "")

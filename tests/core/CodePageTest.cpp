@@ -63,3 +63,26 @@ TEST(CodePage, AnyIconvCharset) {
     ASSERT_TRUE(WideToCharset(u"\u0104z", "ISO-8859-2", bytes));
     EXPECT_EQ(bytes, "\xA1z");
 }
+
+TEST(CodePage, ExactConversionOnlyWhenTheCharsetHoldsEveryCharacter) {
+    struct Case {
+        std::u16string text;
+        const char* charset;
+        bool held;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {u"Caf\u00e9 ?", "iso-8859-1", true, "Caf\xE9 ?"},
+        {u"\u0416", "iso-8859-1", false, ""},
+        {u"a\U0001F600", "windows-1252", false, ""},
+        {u"\u20ac", "windows-1252", true, "\x80"},
+        {u"\u0416\U0001F600", "utf-8", true, "\xD0\x96\xF0\x9F\x98\x80"},
+        {u"x", "x-unknown", false, ""},
+        {u"", "koi8-r", true, ""},
+    };
+    for (const auto& c : cases) {
+        std::string out = "stale";
+        EXPECT_EQ(WideToCharsetExact(c.text, c.charset, out), c.held) << c.charset;
+        EXPECT_EQ(out, c.bytes) << c.charset;
+    }
+}

@@ -1,6 +1,7 @@
-// Checks the language file that ships in data/ against the list of keys the
-// program reads (tests/core/language_keys.txt): a key missing from the file
-// shows as an empty caption, and nothing else would notice.
+// Checks each language file that ships in data/ (English and every
+// translation) against the list of keys the program reads
+// (tests/core/language_keys.txt): a key missing from a file shows as an
+// empty caption, and nothing else would notice.
 
 #include "core/CodePage.h"
 #include "core/MemIniFileW.h"
@@ -62,9 +63,8 @@ std::vector<ListedKey> LoadKeyList() {
     return keys;
 }
 
-std::string FileBytes() {
-    return ReadFileBytes(SourcePath("data/language.ini"));
-}
+// The file names in data/, without ".ini".
+const char* const LanguageFiles[] = {"language", "language.ru", "language.de"};
 
 // The text after the byte-order mark, two bytes per code unit.
 std::u16string DecodeUtf16Le(const std::string& bytes) {
@@ -77,15 +77,18 @@ std::u16string DecodeUtf16Le(const std::string& bytes) {
 
 // The file is read through the program's own INI reader, so the test sees
 // exactly what the windows will see.
-class LanguageFileData : public ::testing::Test {
+class LanguageFileData : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
         keys_ = LoadKeyList();
         ASSERT_FALSE(keys_.empty()) << "tests/core/language_keys.txt not found or empty";
-        ASSERT_GE(FileBytes().size(), 2u) << "data/language.ini not found or empty";
-        ini_ = std::make_unique<TMemIniFileW>(SourcePath("data/language.ini").u16string());
+        ASSERT_GE(FileBytes().size(), 2u) << FileName() << " not found or empty";
+        ini_ = std::make_unique<TMemIniFileW>(SourcePath(FileName()).u16string());
         ini_->ReadSections(sectionNames_);
     }
+
+    static std::string FileName() { return std::string("data/") + GetParam() + ".ini"; }
+    static std::string FileBytes() { return ReadFileBytes(SourcePath(FileName())); }
 
     // Null when the key is missing (an empty value gives an empty text).
     std::optional<std::u16string> Find(const std::string& section, const std::string& key) const {
@@ -111,7 +114,7 @@ protected:
     std::vector<std::u16string> sectionNames_;
 };
 
-TEST_F(LanguageFileData, IsUtf16LeWithByteOrderMarkAndCrLfLineEnds) {
+TEST_P(LanguageFileData, IsUtf16LeWithByteOrderMarkAndCrLfLineEnds) {
     const std::string bytes = FileBytes();
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF);
@@ -142,8 +145,8 @@ TEST_F(LanguageFileData, IsUtf16LeWithByteOrderMarkAndCrLfLineEnds) {
     EXPECT_EQ(text.substr(text.size() - 2), u"\r\n") << "the last line has no line end";
 }
 
-TEST_F(LanguageFileData, IsMadeFromItsUtf8Source) {
-    const std::string source = ReadFileBytes(SourcePath("data/language.ini.txt"));
+TEST_P(LanguageFileData, IsMadeFromItsUtf8Source) {
+    const std::string source = ReadFileBytes(SourcePath(FileName() + ".txt"));
     ASSERT_FALSE(source.empty());
     std::string made = WideToUtf8(DecodeUtf16Le(FileBytes()));
     std::string unix;
@@ -151,10 +154,10 @@ TEST_F(LanguageFileData, IsMadeFromItsUtf8Source) {
         if (!(made[i] == '\r' && i + 1 < made.size() && made[i + 1] == '\n'))
             unix.push_back(made[i]);
     EXPECT_TRUE(unix == source)
-        << "data/language.ini differs from data/language.ini.txt; run scripts/gen-language.sh";
+        << FileName() << " differs from its .txt source; run scripts/gen-language.sh";
 }
 
-TEST_F(LanguageFileData, KeyListNamesEveryKeyOnce) {
+TEST_P(LanguageFileData, KeyListNamesEveryKeyOnce) {
     std::map<std::pair<std::u16string, std::u16string>, int> seen;
     for (const auto& k : keys_) {
         const auto [it, fresh] =
@@ -164,7 +167,7 @@ TEST_F(LanguageFileData, KeyListNamesEveryKeyOnce) {
     }
 }
 
-TEST_F(LanguageFileData, EveryKeyTheProgramReadsHasText) {
+TEST_P(LanguageFileData, EveryKeyTheProgramReadsHasText) {
     for (const auto& k : keys_) {
         const auto v = Find(k.section, k.key);
         if (!v)
@@ -174,7 +177,7 @@ TEST_F(LanguageFileData, EveryKeyTheProgramReadsHasText) {
     }
 }
 
-TEST_F(LanguageFileData, HoldsNoKeyTheProgramDoesNotRead) {
+TEST_P(LanguageFileData, HoldsNoKeyTheProgramDoesNotRead) {
     std::set<std::pair<std::u16string, std::u16string>> listed;
     std::set<std::u16string> listedSections;
     for (const auto& k : keys_) {
@@ -201,7 +204,7 @@ TEST_F(LanguageFileData, HoldsNoKeyTheProgramDoesNotRead) {
     }
 }
 
-TEST_F(LanguageFileData, NoSectionOrKeyIsDuplicated) {
+TEST_P(LanguageFileData, NoSectionOrKeyIsDuplicated) {
     std::set<std::u16string> seenSections;
     for (const auto& section : sectionNames_) {
         EXPECT_TRUE(seenSections.insert(Fold(section)).second)
@@ -216,7 +219,7 @@ TEST_F(LanguageFileData, NoSectionOrKeyIsDuplicated) {
 
 // Only the reasons are filled with values, and only "%1" and "%2": any other
 // placeholder would be shown as it stands.
-TEST_F(LanguageFileData, NoTextHoldsAFormatPlaceholder) {
+TEST_P(LanguageFileData, NoTextHoldsAFormatPlaceholder) {
     for (const auto& section : sectionNames_) {
         const bool reasons = section == u"Reasons";
         for (const auto& key : KeysOf(section)) {
@@ -235,7 +238,7 @@ TEST_F(LanguageFileData, NoTextHoldsAFormatPlaceholder) {
 }
 
 // Texts whose use puts a constraint on their wording.
-TEST_F(LanguageFileData, TextsSuitTheirPlace) {
+TEST_P(LanguageFileData, TextsSuitTheirPlace) {
     const auto count = [](const std::u16string& s, const std::u16string& what) {
         int n = 0;
         for (auto p = s.find(what); p != std::u16string::npos; p = s.find(what, p + 1))
@@ -291,12 +294,21 @@ TEST_F(LanguageFileData, TextsSuitTheirPlace) {
 }
 
 // The dialog's text box takes about five lines of Tahoma 8 pt.
-TEST_F(LanguageFileData, DialogTextsFitTheirBox) {
+TEST_P(LanguageFileData, DialogTextsFitTheirBox) {
     for (const auto& k : keys_) {
         if (k.section != "Dialogs" || k.key.size() < 4 || k.key.compare(k.key.size() - 3, 3, "Txt"))
             continue;
         EXPECT_LE(Text(k.section, k.key).size(), 140u) << k.key;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, LanguageFileData, ::testing::ValuesIn(LanguageFiles),
+                         [](const ::testing::TestParamInfo<const char*>& p) {
+                             std::string name = p.param;
+                             for (char& c : name)
+                                 if (c == '.')
+                                     c = '_';
+                             return name;
+                         });
 
 } // namespace

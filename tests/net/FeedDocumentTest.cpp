@@ -27,7 +27,12 @@ TEST(FeedDocumentTest, FixturesReadAsTheirShape) {
         {"nodecl.xml", TFeedKind::Rss, u"Plain", true, {u"Café"}},
         {"undated.xml", TFeedKind::Rss, u"Undated", true, {u"u3", u"u2", u"u1"}},
         {"malformed.xml", TFeedKind::Rss, u"Broken  feed", true, {u"still read"}},
-        {"atom.xml", TFeedKind::Unknown, u"", false, {}},
+        {"atom.xml", TFeedKind::Atom, u"", false, {}},
+        {"atom-content.xml", TFeedKind::Atom, u"", false, {}},
+        // Atom 0.3 has another namespace: no feed Ostrel reads.
+        {"atom03.xml", TFeedKind::Unknown, u"", false, {}},
+        {"rss091.xml", TFeedKind::Rss, u"Old Netscape Channel", true, {u"Second", u"Café opens"}},
+        {"rss2-namespaces.xml", TFeedKind::Rss, u"Namespaced", true, {u"With extensions"}},
         {"noitems.xml", TFeedKind::Rss, u"Empty", false, {}},
         {"foreign.xml", TFeedKind::Rss, u"Foreign", true, {}},
     };
@@ -39,7 +44,7 @@ TEST(FeedDocumentTest, FixturesReadAsTheirShape) {
         EXPECT_EQ(FeedKind(root), c.kind) << c.file;
         EXPECT_EQ(ChannelTitle(root), c.channelTitle) << c.file;
         const TXmlElement parent = c.kind == TFeedKind::Rdf ? root : LastChannel(root);
-        if (c.kind == TFeedKind::Unknown)
+        if (c.kind == TFeedKind::Unknown || c.kind == TFeedKind::Atom)
             continue;
         ASSERT_FALSE(parent.IsNull()) << c.file;
         EXPECT_EQ(HasItemChildren(parent), c.hasItems) << c.file;

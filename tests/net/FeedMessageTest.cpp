@@ -84,21 +84,94 @@ TEST(FeedMessageTest, BytesAreThoseOfTheFeedCharset) {
     }
 }
 
-TEST(FeedMessageTest, CharactersTheCharsetLacks) {
+// A feed read as Latin-1 (no declaration) or declaring a charset its text
+// does not fit: the file used to carry "?" in its header and numeric
+// references in its body. It is UTF-8 now, every character kept.
+TEST(FeedMessageTest, TextTheCharsetLacksMakesAUtf8FileNotQuestionMarks) {
+    struct Case {
+        const char* name;
+        std::u16string author;
+        std::u16string title;
+        std::u16string description;
+        std::u16string link;
+        std::u16string date;
+    };
+    const Case cases[] = {
+        {"title", u"Bob", u"Ж?", u"a ? b", u"l", u"d"},
+        {"author", u"Пётр", u"t", u"d", u"", u""},
+        {"description", u"", u"Café", u"a Ж ? \U0001F600 b", u"", u""},
+        {"link", u"", u"", u"", u"http://example.org/ж", u""},
+        {"date", u"", u"", u"", u"", u"Вт, 15 янв 2008"},
+    };
+    for (const auto& c : cases) {
+        TRSSItem item;
+        item.Title = c.title;
+        item.Description = c.description;
+        item.Link = c.link;
+        item.PubDate = c.date;
+        const std::string got = BuildFeedMessage(item, c.author, "iso-8859-1", kCaptions);
+        EXPECT_NE(got.find("Content-Type: text/html; charset=\"utf-8\"\r\n"), std::string::npos)
+            << c.name;
+        if (!c.author.empty()) {
+            EXPECT_NE(got.find("From: =?UTF-8?B?" + Base64Encode(WideToUtf8(c.author)) + "?=\r\n"),
+                      std::string::npos)
+                << c.name;
+        }
+        if (!c.title.empty()) {
+            EXPECT_NE(
+                got.find("Subject: =?UTF-8?B?" + Base64Encode(WideToUtf8(c.title)) + "?=\r\n"),
+                std::string::npos)
+                << c.name;
+        }
+        if (!c.date.empty()) {
+            EXPECT_NE(got.find("Date: " + WideToUtf8(c.date) + "\r\n"), std::string::npos)
+                << c.name;
+        }
+        EXPECT_NE(got.find("\r\n<html>\r\n\r\n" + WideToUtf8(c.description) + "\r\n"),
+                  std::string::npos)
+            << c.name;
+        EXPECT_EQ(got.find("&#"), std::string::npos) << c.name;
+    }
+}
+
+TEST(FeedMessageTest, TextTheCharsetHoldsKeepsTheFeedCharset) {
     TRSSItem item;
-    item.Title = u"Ж?";
-    item.Description = u"a Ж ? \U0001F600 b";
-    item.Link = u"l";
-    const TFeedCaptions captions{u"Читать", u"Comments"};
-    const std::string got = BuildFeedMessage(item, u"", "iso-8859-1", captions);
-    // The header can't carry it: "?" as iconv gives.
-    EXPECT_NE(got.find("Subject: =?ISO-8859-1?B?" + Base64Encode("??") + "?="), std::string::npos);
-    // HTML can: numeric references, question marks of the text kept.
-    EXPECT_NE(got.find("\r\na &#1046; ? &#128512; b\r\n"), std::string::npos) << got;
-    EXPECT_NE(got.find(">&#1063;&#1080;&#1090;&#1072;&#1090;&#1100;</a>"), std::string::npos);
-    // In a UTF-8 message the caption is UTF-8 itself.
-    EXPECT_NE(BuildFeedMessage(item, u"", "utf-8", captions).find(WideToUtf8(u">Читать</a>")),
-              std::string::npos);
+    item.Title = u"Crème ? brûlée";
+    item.Description = u"<p>Déjà vu?</p>";
+    const std::string got = BuildFeedMessage(item, u"Zoë", "iso-8859-1", kCaptions);
+    EXPECT_EQ(got, "From: =?ISO-8859-1?B?" + Base64Encode(Bytes(u"Zoë", "iso-8859-1")) +
+                       "?=\r\n"
+                       "Subject: =?ISO-8859-1?B?" +
+                       Base64Encode(Bytes(item.Title, "iso-8859-1")) +
+                       "?=\r\n"
+                       "Content-Type: text/html; charset=\"iso-8859-1\"\r\n"
+                       "\r\n<html>\r\n\r\n" +
+                       Bytes(item.Description, "iso-8859-1") + "\r\n\r\n\r\n</html>\r\n\r\n");
+}
+
+// Captions come from the language file: they never change the file's
+// charset, so a character the charset lacks is a numeric reference, and one
+// it holds is its own bytes.
+TEST(FeedMessageTest, CaptionsInTheFileCharset) {
+    struct Case {
+        const char* charset;
+        std::u16string caption;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"iso-8859-1", u"Читать", ">&#1063;&#1080;&#1090;&#1072;&#1090;&#1100;</a>"},
+        {"iso-8859-1", u"Lire là", ">Lire l\xE0</a>"},
+        {"windows-1251", u"Читать €", ">\xD7\xE8\xF2\xE0\xF2\xFC \x88</a>"},
+        {"utf-8", u"Читать", ">" + WideToUtf8(u"Читать") + "</a>"},
+        {"iso-8859-1", u"a \U0001F600", ">a &#128512;</a>"},
+    };
+    for (const auto& c : cases) {
+        TRSSItem item;
+        item.Link = u"l";
+        const std::string got = BuildFeedMessage(item, u"", c.charset, {c.caption, u"Comments"});
+        EXPECT_NE(got.find(c.want), std::string::npos) << c.charset << " " << got;
+        EXPECT_NE(got.find("charset=\"" + std::string(c.charset) + "\""), std::string::npos);
+    }
 }
 
 TEST(FeedMessageTest, HeaderValuesStayOnOneLine) {

@@ -191,6 +191,120 @@ TEST_F(CheckRSSTest, FeedCharsetsDecodeTextsAndKeepTheFileBytes) {
     }
 }
 
+// A UTF-8 feed without a declaration counts as Latin-1: its record was
+// right, but its message file carried "?" for every character Latin-1 lacks
+// and numeric references in the body. The file is UTF-8 now.
+TEST_F(CheckRSSTest, Utf8FeedWithoutDeclarationKeepsItsTextInTheMessageFile) {
+    ASSERT_EQ(Check(Bare("nodecl-utf8.xml")), 1);
+    const std::u16string title = u"Новость \U0001F4F0 дня";
+    EXPECT_EQ(At(1).Subj, title);
+    EXPECT_EQ(At(1).From, u"Без объявления");
+    const std::string message = MessageFile(1);
+    EXPECT_NE(
+        message.find("From: =?UTF-8?B?" + Base64Encode(WideToUtf8(u"Без объявления")) + "?=\r\n"),
+        std::string::npos)
+        << message;
+    EXPECT_NE(message.find("Subject: =?UTF-8?B?" + Base64Encode(WideToUtf8(title)) + "?=\r\n"),
+              std::string::npos);
+    EXPECT_NE(message.find("Content-Type: text/html; charset=\"utf-8\"\r\n"), std::string::npos);
+    EXPECT_NE(message.find("\r\n" + WideToUtf8(u"<p>Текст — «цитата»</p>") + "\r\n"),
+              std::string::npos);
+    EXPECT_EQ(message.find("&#"), std::string::npos);
+    EXPECT_EQ(At(1).Size, SizeToText(static_cast<int32_t>(message.size())));
+}
+
+// Every format a feed comes in gives the same records and message files: the
+// kind is told by the document (the server calls them all application/xml).
+TEST_F(CheckRSSTest, EveryFeedFormatIsRecordedTheSameWay) {
+    struct Item {
+        std::u16string subj;
+        std::u16string from;
+        std::string date; // ISO 8601 or Internet date; empty: the check's time
+        std::u16string preview;
+        std::string link;
+    };
+    struct Case {
+        const char* file;
+        const char* fileCharset;
+        std::vector<Item> oldestFirst;
+    };
+    const Case cases[] = {
+        {"rss091.xml",
+         "ISO-8859-1",
+         {{u"Second", u"Old Netscape Channel", "", u"(missing)", "http://example.org/second"},
+          {u"Café opens", u"Old Netscape Channel", "", u"The café on the corner opens today.",
+           "http://example.org/cafe"}}},
+        {"rss2-namespaces.xml",
+         "UTF-8",
+         {{u"With extensions", u"Namespaced", "Tue, 15 Jan 2008 10:30:00 +0000", u"Short text",
+           "http://example.org/ext"}}},
+        {"atom-content.xml",
+         "UTF-8",
+         {{u"Text entry <1>", u"Feed Owner", "2008-01-15T10:30:00Z",
+           u"Plain &lt;text&gt; &amp; more", "http://example.org/1"},
+          {u"HTML entry & co", u"Ann", "2008-01-15T11:00:00+01:00", u"<p>Second <i>entry</i></p>",
+           "http://example.org/2.mp3"},
+          {u"XHTML entry", u"Feed Owner", "2008-01-15T12:00:00Z",
+           u"<p>Third <em>entry</em> &amp; more</p>", "http://example.org/3"}}},
+        {"atom-malformed.xml",
+         "ISO-8859-1",
+         {{u"cut off", u"Cut", "", u"(missing)", ""},
+          {u"still read", u"Cut", "", u"(missing)", "http://example.org/cut"}}},
+        {"jsonfeed1.json",
+         "UTF-8",
+         {{u"", u"Feed Author", "2008-01-15T10:30:00Z", u"Plain &lt;text&gt; &amp; more",
+           "https://example.org/1"},
+          {u"Second — «JSON»", u"Ann", "2008-01-15T11:00:00Z", u"<p>Second <b>item</b></p>",
+           "https://example.org/2"}}},
+        {"jsonfeed11.json",
+         "UTF-8",
+         {{u"Only a title", u"Owner", "", u"(missing)", ""},
+          {u"Новость", u"Пётр", "2008-01-15T11:00:00+03:00", u"Кратко &amp; ясно",
+           "https://example.org/b"}}},
+    };
+    for (const auto& c : cases) {
+        dir_ = std::make_unique<TempDir>();
+        ASSERT_EQ(Check(Bare(c.file)), static_cast<int32_t>(c.oldestFirst.size())) << c.file;
+        EXPECT_TRUE(host_.Reports().empty()) << c.file;
+        std::vector<std::u16string> uids;
+        for (size_t i = 0; i < c.oldestFirst.size(); ++i) {
+            const Item& want = c.oldestFirst[i];
+            const int n = static_cast<int>(i) + 1;
+            const Record r = At(n);
+            const std::string name = std::string(c.file) + " " + std::to_string(n);
+            EXPECT_EQ(r.Subj, want.subj) << name;
+            EXPECT_EQ(r.From, want.from) << name;
+            EXPECT_EQ(r.isRSS, u"1") << name;
+            EXPECT_EQ(r.BodyPreview, want.preview == u"(missing)" ? u"" : want.preview) << name;
+            if (!want.date.empty()) {
+                TDateTime date = ParseMessageDate(want.date);
+                if (date == 0)
+                    date = ParseIsoDate(want.date);
+                EXPECT_EQ(r.Date, DateTimeToText(date)) << name;
+            } else {
+                EXPECT_NE(r.Date, DateTimeToText(0)) << name;
+            }
+            const std::string message = MessageFile(n);
+            EXPECT_EQ(r.Size, SizeToText(static_cast<int32_t>(message.size()))) << name;
+            EXPECT_NE(message.find("=?" + std::string(c.fileCharset) + "?B?"), std::string::npos)
+                << name << "\n"
+                << message;
+            if (!want.link.empty()) {
+                EXPECT_NE(message.find("<a href=\"" + want.link + "\">"), std::string::npos)
+                    << name;
+            }
+            if (!want.date.empty()) {
+                EXPECT_NE(message.find("Date: " + want.date + "\r\n"), std::string::npos) << name;
+            }
+            uids.push_back(r.UID);
+        }
+        // The identities follow; a second check finds nothing new.
+        EXPECT_EQ(ReadFileBytes(UidPath()), Le(uids)) << c.file;
+        EXPECT_EQ(Check(Bare(c.file)), 0) << c.file;
+        EXPECT_TRUE(host_.Reports().empty()) << c.file;
+    }
+}
+
 TEST_F(CheckRSSTest, DatesOfItems) {
     // Items without a date or with an unreadable one get the time of the
     // check, without waiting; never the empty date.
@@ -232,7 +346,11 @@ TEST_F(CheckRSSTest, FailuresGiveANoteAndRecordNothing) {
         {"nobody listening", "127.0.0.1:1/feed", 5, "note 3 kind 2"},
         {"not XML", Bare("garbage.xml"), 5, "note 4 kind 2"},
         {"HTML page", Bare("html.xml"), 5, "note 4 kind 2"},
-        {"Atom", Bare("atom.xml"), 5, "note 4 kind 2"},
+        {"Atom 0.3", Bare("atom03.xml"), 5, "note 4 kind 2"},
+        {"Atom without entries", Bare("atom-noentries.xml"), 5, "note 4 kind 2"},
+        {"JSON Feed cut off", Bare("json-broken.json"), 5, "note 4 kind 2"},
+        {"JSON of another kind", Bare("json-notfeed.json"), 5, "note 4 kind 2"},
+        {"JSON Feed without items", Bare("json-noitems.json"), 5, "note 4 kind 2"},
         {"rss without channel", Bare("nochannel.xml"), 5, "note 4 kind 2"},
         {"channel without items", Bare("noitems.xml"), 5, "note 4 kind 2"},
         {"items of unknown children", Bare("foreign.xml"), 5, "note 4 kind 2"},
@@ -305,7 +423,7 @@ TEST_F(CheckRSSTest, CheckTaskOfAllAccounts) {
     TWorkerContext ctx = Context(Utf8ToWide(Bare("rss2.xml")));
     TAcnt broken = ctx.Accounts[0];
     broken.AcntNo = 8;
-    broken.URL = Utf8ToWide(Bare("atom.xml"));
+    broken.URL = Utf8ToWide(Bare("atom03.xml"));
     ctx.Accounts.insert(ctx.Accounts.begin(), broken);
     ctx.Checks = DefaultAccountChecks();
     TOnlineTask task;

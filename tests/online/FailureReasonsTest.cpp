@@ -351,10 +351,10 @@ TEST_F(FailureReasonsTest, AWrongSmtpPasswordIsARefusedLoginInTheNoteAndTheLog) 
     EXPECT_EQ(out.log.find("wrong"), std::string::npos) << "the password reached the log";
 }
 
-// A feed check that can't write its second message file announces the two
-// items it recorded with the failure's note, and marks them seen: the next
-// check finds only the item that was not recorded.
-TEST_F(FailureReasonsTest, AFeedCheckFailingMidwayAnnouncesAndMarksWhatItRecorded) {
+// A feed check that can't write a message file used to end with a line on
+// standard error only: now its note says why, and nothing of the batch is
+// marked seen, so the next check that can write records every item.
+TEST_F(FailureReasonsTest, AFeedCheckThatCanNotWriteItsFilesTellsWhyAndLosesNothing) {
     FeedHttpServer server(SourcePath("tests/fixtures/feeds"));
     TempDir dir;
     std::filesystem::create_directories(dir / "Incoming" / "2.msg");
@@ -370,9 +370,9 @@ TEST_F(FailureReasonsTest, AFeedCheckFailingMidwayAnnouncesAndMarksWhatItRecorde
         TTaskRunner(CheckTask(), ctx).Execute();
         return host.Reports();
     };
-    EXPECT_EQ(check(), (std::vector<std::string>{"note 28 kind 2", "new 2 kinds 2"}));
+    EXPECT_EQ(check(), (std::vector<std::string>{"note 28 kind 2"}));
     std::filesystem::remove(dir / "Incoming" / "2.msg");
-    EXPECT_EQ(check(), (std::vector<std::string>{"new 1 kinds 2"}));
+    EXPECT_EQ(check(), (std::vector<std::string>{"new 3 kinds 2"}));
 }
 
 // A user data folder gone wrong used to end the account's check with a line

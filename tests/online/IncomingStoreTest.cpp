@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
@@ -115,6 +116,29 @@ TEST(IncomingStore, MessageFileIsReplacedWholeThroughATemporaryFile) {
     WriteMessageFile(dir.wide(), 7, "new\r\n.\r\n\r\n");
     EXPECT_EQ(ReadFileBytes(dir / "Incoming" / "7.msg"), "new\r\n.\r\n\r\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "Incoming" / "7.msg.tmp"));
+}
+
+// A file of a record not stored yet is written in place; what stands in its
+// way is replaced when it is a file an interrupted check left, and refused
+// (without waiting, without following) when it is no regular file.
+TEST(IncomingStore, NewMessageFileIsWrittenOnlyAsARegularFile) {
+    TempDir dir;
+    ForceIncomingDir(dir.wide());
+    const std::filesystem::path in = dir / "Incoming";
+    WriteFileBytes(in / "1.msg", "left by a check that was cut off, and longer");
+    WriteNewMessageFile(dir.wide(), 1, "new\r\n");
+    EXPECT_EQ(ReadFileBytes(in / "1.msg"), "new\r\n");
+    EXPECT_EQ((std::filesystem::status(in / "1.msg").permissions() & std::filesystem::perms::all),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    WriteFileBytes(dir / "elsewhere", "keep");
+    std::filesystem::create_symlink(dir / "elsewhere", in / "2.msg");
+    ASSERT_EQ(::mkfifo((in / "3.msg").c_str(), 0600), 0);
+    std::filesystem::create_directory(in / "4.msg");
+    for (int n : {2, 3, 4})
+        EXPECT_THROW(WriteNewMessageFile(dir.wide(), n, "x"), std::runtime_error) << n;
+    EXPECT_EQ(ReadFileBytes(dir / "elsewhere"), "keep");
+    EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(in / "3.msg")));
 }
 
 TEST(IncomingStore, ClearingRemovesFilesOnlyAndToleratesAMissingFolder) {

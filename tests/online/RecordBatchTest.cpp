@@ -220,3 +220,73 @@ TEST(RecordBatch, AFailedWriteLeavesNoIdentifierWithoutItsRecord) {
         EXPECT_EQ(Utf8Lines(ReadUidFile(uidName)).back(), "next") << c.name;
     }
 }
+
+// Feed items come with their message files: each file lands under its
+// record's number, whatever the batch size and the records before, and
+// records without one get none.
+TEST(RecordBatch, MessageFilesGoUnderTheirRecordsNumbers) {
+    struct Case {
+        int before;
+        int count;
+        size_t limit;
+    } cases[] = {{0, 1, 1000}, {0, 7, 3}, {4, 5, 1000}, {2, 9, 2}};
+    for (const auto& c : cases) {
+        const std::string name = std::to_string(c.before) + "+" + std::to_string(c.count) + "/" +
+                                 std::to_string(c.limit);
+        TempDir dir;
+        const auto data = dir.wide();
+        ForceIncomingDir(data);
+        for (int i = 0; i < c.before; ++i)
+            AppendRecord(data, Record(1000 + i));
+        TUidFile uids;
+        TRecordBatch batch(data, UidFileName(data, 4), uids, c.limit);
+        for (int i = 0; i < c.count; ++i) {
+            if (i % 3 == 2)
+                batch.Add(Record(i), Line(i));
+            else
+                batch.Add(Record(i), Line(i), "file of record " + std::to_string(i) + "\r\n");
+        }
+        batch.Flush();
+        EXPECT_EQ(LastRecordNumber(data), c.before + c.count) << name;
+        for (int i = 0; i < c.count; ++i) {
+            const std::filesystem::path file(WideToUtf8(MessageFileName(data, c.before + 1 + i)));
+            if (i % 3 == 2) {
+                EXPECT_FALSE(std::filesystem::exists(file)) << name << " " << i;
+                continue;
+            }
+            EXPECT_EQ(ReadFileBytes(file), "file of record " + std::to_string(i) + "\r\n")
+                << name << " " << i;
+        }
+    }
+}
+
+// The files are written before the index: a store write that fails leaves
+// no record, and the files it left are replaced by the next records' own.
+TEST(RecordBatch, AFailedStoreWriteLeavesNoRecordWithoutItsFile) {
+    TempDir dir;
+    const auto data = dir.wide();
+    ForceIncomingDir(data);
+    AppendRecord(data, Record(100));
+    const std::filesystem::path headers(WideToUtf8(HeadersFileName(data)));
+    const std::string headersBefore = ReadFileBytes(headers);
+    TUidFile uids;
+    TRecordBatch batch(data, UidFileName(data, 4), uids);
+    batch.Add(Record(0), Line(0), std::string(100, 'a'));
+    batch.Add(Record(1), Line(1), std::string(100, 'b'));
+    bool threw = false;
+    {
+        ScopedFileSizeLimit limit(headersBefore.size() + 300);
+        try {
+            batch.Flush();
+        } catch (const std::exception&) {
+            threw = true;
+        }
+    }
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(ReadFileBytes(headers), headersBefore);
+    EXPECT_EQ(LastRecordNumber(data), 1);
+    batch.Add(Record(2), Line(2), "c");
+    batch.Flush();
+    EXPECT_EQ(LastRecordNumber(data), 2);
+    EXPECT_EQ(ReadFileBytes(std::filesystem::path(WideToUtf8(MessageFileName(data, 2)))), "c");
+}

@@ -8,6 +8,7 @@
 #include "reading/LoadImgsThread.h"
 #include "reading/MessageBrowser.h"
 #include "reading/OpenViewers.h"
+#include "reading/PendingPictures.h"
 #include "reading/ReadingTestSupport.h"
 #include "reading/ViewMsgForm.h"
 #include "support/FeedHttpServer.h"
@@ -80,9 +81,12 @@ TViewMsgForm* OpenViewer(RecordingTasks& tasks, std::function<THttpOptions()> op
     return form;
 }
 
-// The loader of `form` has ended and every loader object is gone.
+// The loader of `form` has ended, its pictures are stored and every loader
+// object is gone.
 bool LoaderDone(const TViewMsgForm* form) {
-    return QTest::qWaitFor([form] { return !form || !form->LoadingImages; }, 60000) &&
+    return QTest::qWaitFor(
+               [form] { return !form || (!form->LoadingImages && !form->PicturesPending()); },
+               60000) &&
            QTest::qWaitFor([] { return TLoadImgsThread::LiveLoaders() == 0; }, 60000);
 }
 
@@ -399,6 +403,71 @@ private slots:
         const std::string once = BytesOf(1);
         QVERIFY(EmbedPictureFile(FileOf(1), "http://a.example/red.png", picture, "image/png"));
         QCOMPARE(BytesOf(1), once);
+    }
+
+    // Pictures that arrive together go into the message with one rewrite; a
+    // reply that decodes as no picture is dropped with its file and folder.
+    void picturesArrivingTogether() {
+        ReadingFolder folder;
+        const std::string a = "http://a.example/red.png", b = "http://b.example/photo.png",
+                          c = "http://c.example/notes.png";
+        folder.WriteMessage(1, MessageWith({QString::fromStdString(a), QString::fromStdString(b),
+                                            QString::fromStdString(c)}));
+        TempDir replies;
+        std::vector<std::u16string> files;
+        for (const char* name : {"1/red.png", "2/photo.png", "3/notes.png"}) {
+            std::filesystem::create_directories((replies / name).parent_path());
+            files.push_back(replies.wide() + u"/" + Utf8ToWide(name));
+        }
+        WriteFileBytes(replies / "1/red.png", RedPng());
+        WriteFileBytes(replies / "2/photo.png", RedJpeg());
+        WriteFileBytes(replies / "3/notes.png", "no picture");
+        TPendingPictures pending;
+        pending.Arrive(FileOf(1), {a, files[0], {}}, RedPng());
+        pending.Arrive(FileOf(1), {b, files[1], {}}, RedJpeg());
+        pending.Arrive(FileOf(1), {c, files[2], {}}, "no picture");
+        const auto shown = pending.TakeArrived();
+        QCOMPARE(shown.size(), std::size_t(2));
+        QCOMPARE(shown[1].Address, QString::fromStdString(b));
+        QVERIFY(IsRed(shown[0].Picture));
+        QVERIFY(!std::filesystem::exists(replies / "3"));
+        QVERIFY(!pending.HasArrived());
+        QVERIFY(pending.Store());
+        TMimeMessage reread;
+        QVERIFY(reread.LoadFromFile(FileOf(1)));
+        QCOMPARE(reread.Parts().size(), std::size_t(5));
+        QCOMPARE(reread.Parts()[3].ContentID, "<" + a + ">");
+        QCOMPARE(reread.Parts()[4].ContentID, "<" + b + ">");
+        QCOMPARE(reread.Parts()[4].ContentType, std::string("image/jpeg"));
+        // Nothing left to store: the file stays as it is.
+        const std::string stored = BytesOf(1);
+        QVERIFY(pending.Store());
+        QCOMPARE(BytesOf(1), stored);
+    }
+
+    // The viewer shows a downloaded picture in the document it has, without
+    // building it again, and a picture shown is stored even when the viewer
+    // closes at once.
+    void shownInPlaceAndStoredOnClose() {
+        PictureServer server;
+        ReadingFolder folder;
+        const QString first = server.Url("/pictures/red.png");
+        const QString slow = server.Url("/slow/20/photo.jpg");
+        folder.WriteMessage(1, MessageWith({first, slow}));
+        RecordingTasks tasks;
+        QPointer<TViewMsgForm> form = OpenViewer(tasks, [] { return LoopbackAllowed(); });
+        form->ShowMail(MailEntry(1));
+        const QTextDocument* document = form->MessageWindow->document();
+        QTRY_VERIFY_WITH_TIMEOUT(IsRed(Shown(*form, first)), 20000);
+        QCOMPARE(form->MessageWindow->document(), document);
+        QVERIFY(form->LoadingImages);
+        form->close();
+        QTRY_VERIFY(form.isNull());
+        QVERIFY(QTest::qWaitFor([] { return TLoadImgsThread::LiveLoaders() == 0; }, 15000));
+        TMimeMessage reread;
+        QVERIFY(reread.LoadFromFile(FileOf(1)));
+        QCOMPARE(reread.Parts().size(), std::size_t(4));
+        QCOMPARE(reread.Parts()[3].ContentID, "<" + first.toStdString() + ">");
     }
 
     // A viewer that goes away while its loader works is never touched again
