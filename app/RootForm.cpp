@@ -23,6 +23,7 @@
 #include "ui/InformationForm.h"
 #include "ui/LangText.h"
 #include "ui/LinkLabel.h"
+#include "ui/NewMailSound.h"
 #include "ui/SkinPictures.h"
 
 #include <QAction>
@@ -286,7 +287,10 @@ void TRootForm::OnTaskEvent(const TTaskEvent& event) {
 }
 
 void TRootForm::ShowNewPopup(int32_t count, uint8_t kinds) {
-    KeepPopup(TNotifyForm::ShowNewPopup(nullptr, this, count, kinds));
+    TNotifyForm* popup = TNotifyForm::ShowNewPopup(nullptr, this, count, kinds);
+    if (popup && NewMailSound)
+        PlayNewMailSound();
+    KeepPopup(popup);
 }
 
 void TRootForm::ShowNotePopup(int32_t number, uint8_t kind, const std::u16string& account,

@@ -23,6 +23,7 @@
 #include "ui/AdvertForm.h"
 #include "ui/Dialogs.h"
 #include "ui/FeedbackForm.h"
+#include "ui/NewMailSound.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -186,6 +187,7 @@ int main(int argc, char** argv) {
     addAccount.reset();
     settings.reset();
     root.reset();
+    CloseNewMailSound();
     CloseLanguageFile();
     return rc;
 }

@@ -1,6 +1,7 @@
 #include "config/SettingsForm.h"
 
 #include "config/AccountListOrder.h"
+#include "config/Autostart.h"
 #include "config/CheckInterval.h"
 #include "config/FormControls.h"
 #include "config/SettingsWindowRef.h"
@@ -14,6 +15,7 @@
 #include "ui/SkinPictures.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -163,6 +165,20 @@ void TSettingsForm::BuildGeneralPage() {
     ChkOnTimerLabel2->setGeometry(
         left2, top2, std::min(width2, right - left2),
         std::max(lineHeight, ChkOnTimerLabel2->heightForWidth(std::min(width2, right - left2))));
+
+    // The program's other habits, one box a line under the sentence.
+    int y =
+        std::max(ChkOnTimerLabel1->geometry().bottom(), ChkOnTimerLabel2->geometry().bottom()) + 14;
+    for (QCheckBox** box : {&CheckAutostart, &CheckSound}) {
+        const bool autostart = box == &CheckAutostart;
+        *box = MakeCheckBox(GeneralPage,
+                            autostart ? QStringLiteral("CheckAutostart")
+                                      : QStringLiteral("CheckSound"),
+                            LangText("Settings", autostart ? "Autostart" : "Sound"));
+        (*box)->adjustSize();
+        (*box)->move(10, y);
+        y += lineHeight + 6;
+    }
 }
 
 void TSettingsForm::BuildAccountsPage() {
@@ -213,6 +229,10 @@ void TSettingsForm::showEvent(QShowEvent* e) {
     CheckChkOnTimer->setChecked(CheckTime > 0);
     EditMinutes->setText(QString::number(CheckTime));
     EditMinutes->setEnabled(CheckChkOnTimer->isChecked());
+    // The entry may have been removed or added since, by hand or by the
+    // desktop's own settings.
+    CheckAutostart->setChecked(AutostartEnabled());
+    CheckSound->setChecked(NewMailSound);
     ReadPageNames();
     SettingsList->setCurrentRow(0);
     SettingsList->item(0)->setSelected(true);
@@ -267,6 +287,7 @@ void TSettingsForm::CloseBtnClick() {
             ini.WriteInteger(u"Main", u"CheckTime", minutes);
         else
             ini.WriteString(u"Main", u"CheckTime", u"0");
+        ini.WriteBool(u"Main", u"Sound", CheckSound->isChecked());
     } catch (const std::exception& failure) {
         if (wasActive)
             checkMailTimer_->start();
@@ -274,9 +295,22 @@ void TSettingsForm::CloseBtnClick() {
         return;
     }
     CheckTime = on ? minutes : 0;
+    NewMailSound = CheckSound->isChecked();
     if (on && checkMailTimer_) {
         checkMailTimer_->setInterval(minutes * 60000);
         checkMailTimer_->start();
+    }
+    if (CheckAutostart->isChecked() != AutostartEnabled()) {
+        try {
+            if (CheckAutostart->isChecked())
+                EnableAutostart(QCoreApplication::applicationFilePath().toStdString());
+            else
+                DisableAutostart();
+        } catch (const std::exception& failure) {
+            ShowWriteFailure(this, failure);
+            CheckAutostart->setChecked(AutostartEnabled());
+            return;
+        }
     }
     hide();
 }

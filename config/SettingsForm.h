@@ -1,7 +1,8 @@
 #pragma once
-// The settings window: the interval of automatic checks on its general page,
-// the list of accounts with add, edit and remove on its accounts page. Not
-// modal; created once at start and shown from the tray menu. Main thread.
+// The settings window: the interval of automatic checks, the start with the
+// session and the new-mail sound on its general page, the list of accounts
+// with add, edit and remove on its accounts page. Not modal; created once at
+// start and shown from the tray menu. Main thread.
 
 #include "core/Account.h"
 #include "ui/SkinnedForm.h"
@@ -57,6 +58,10 @@ public:
     QLabel* ChkOnTimerLabel1;
     QLineEdit* EditMinutes;
     QLabel* ChkOnTimerLabel2;
+    // Checked when the desktop starts Ostrel with the session.
+    QCheckBox* CheckAutostart;
+    // Checked when a sound goes with each announcement of new items.
+    QCheckBox* CheckSound;
     QListWidget* AccountsWindow;
     TMyButton* AddAcntBtn;
     TMyButton* EditAcntBtn;

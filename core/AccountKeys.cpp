@@ -35,3 +35,7 @@ std::u16string SignatureFileName(int32_t acntNo) {
 std::u16string UidFileName(int32_t acntNo) {
     return UserDataDir + u"/UIDs" + AccountNumberText(acntNo) + u".dat";
 }
+
+std::u16string FeedStateFileName(int32_t acntNo) {
+    return UserDataDir + u"/FeedState" + AccountNumberText(acntNo) + u".dat";
+}

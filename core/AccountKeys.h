@@ -18,3 +18,5 @@ bool TryParseAccountNumber(const std::u16string& key, int32_t& acntNo);
 // UserDataDir + "/signature" + N + ".dat" and UserDataDir + "/UIDs" + N + ".dat".
 std::u16string SignatureFileName(int32_t acntNo);
 std::u16string UidFileName(int32_t acntNo);
+// What a feed check keeps of the feed's server (validators, back-off).
+std::u16string FeedStateFileName(int32_t acntNo);

@@ -116,6 +116,7 @@ void RemoveAccount(int32_t acntNo) {
     }
     RemoveSideFile(SignatureFileName(acntNo));
     RemoveSideFile(UidFileName(acntNo));
+    RemoveSideFile(FeedStateFileName(acntNo));
     LoadAccounts();
 }
 

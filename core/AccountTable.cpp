@@ -12,6 +12,8 @@
 TAcnts AccountTable;
 bool NotifyOn = true;
 int32_t CheckTime = 0;
+bool NewMailSound = true;
+bool DesktopNotifications = false;
 int32_t DefAcnt = 0;
 int32_t DefAcntIndex = 0;
 
@@ -85,6 +87,8 @@ void LoadMainSettings() {
     TMemIniFileW ini(SettingsFileName());
     NotifyOn = ini.ReadBool(u"Main", u"NotifyOn", true);
     CheckTime = ini.ReadInteger(u"Main", u"CheckTime", 0);
+    NewMailSound = ini.ReadBool(u"Main", u"Sound", true);
+    DesktopNotifications = ini.ReadBool(u"Main", u"DesktopNotifications", false);
 }
 
 void LoadAccounts() {

@@ -18,12 +18,18 @@ extern TAcnts AccountTable;
 // minutes between automatic checks, 0 for none.
 extern bool NotifyOn;
 extern int32_t CheckTime;
+// "Sound" of "Main": a sound goes with each announcement of new items.
+extern bool NewMailSound;
+// "DesktopNotifications" of "Main": new items are announced by the desktop's
+// notifications instead of the program's own popup.
+extern bool DesktopNotifications;
 // The default account's number ("DefAcnt" of "Main", 1 when missing) and its
 // position in AccountTable (0 when no account has that number).
 extern int32_t DefAcnt;
 extern int32_t DefAcntIndex;
 
-// Reads NotifyOn and CheckTime from settings.ini; writes nothing.
+// Reads NotifyOn, CheckTime, Sound and DesktopNotifications from
+// settings.ini; writes nothing.
 void LoadMainSettings();
 
 // Rebuilds AccountTable, DefAcnt, DefAcntIndex and the tray's account submenu

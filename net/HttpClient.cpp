@@ -264,6 +264,26 @@ struct CurlDeleter {
     void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
 
+struct SlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+// A value fit to go into a request header: printable ASCII only, so nothing
+// stored can add a line of its own.
+bool IsHeaderValue(const std::string& value) {
+    return value.size() <= 1024 && std::all_of(value.begin(), value.end(),
+                                               [](char ch) { return ch >= 0x20 && ch <= 0x7E; });
+}
+
+// A header of the final reply (after the redirections); empty when absent.
+std::string LastHeader(CURL* c, const char* name) {
+    curl_header* header = nullptr;
+    if (curl_easy_header(c, name, 0, CURLH_HEADER, -1, &header) != CURLHE_OK || !header ||
+        !header->value)
+        return {};
+    return header->value;
+}
+
 long WholeSecondsAtLeastOne(std::chrono::milliseconds ms) {
     return std::max<long>(1, static_cast<long>((ms.count() + 999) / 1000));
 }
@@ -288,6 +308,10 @@ void THttpClient::ResetCancel() {
 }
 
 THttpResult THttpClient::Get(const std::string& url) {
+    return Get(url, THttpConditions());
+}
+
+THttpResult THttpClient::Get(const std::string& url, const THttpConditions& conditions) {
     THttpResult result;
     // Declared before the handle, so they outlive it.
     Transfer t;
@@ -343,6 +367,23 @@ THttpResult THttpClient::Get(const std::string& url) {
     curl_easy_setopt(c, CURLOPT_CLOSESOCKETDATA, this);
     if (options_.isForbiddenAddress)
         curl_easy_setopt(c, CURLOPT_PROXY, "");
+    if (options_.acceptCompressed)
+        curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, ""); // every coding built in
+    std::unique_ptr<curl_slist, SlistDeleter> headers;
+    const auto addHeader = [&](const char* name, const std::string& value) {
+        if (value.empty() || !IsHeaderValue(value))
+            return;
+        const std::string line = std::string(name) + ": " + value;
+        curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
+        if (grown) {
+            (void)headers.release();
+            headers.reset(grown);
+        }
+    };
+    addHeader("If-None-Match", conditions.etag);
+    addHeader("If-Modified-Since", conditions.lastModified);
+    if (headers)
+        curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
 
     const CURLcode code = curl_easy_perform(c);
 
@@ -353,6 +394,11 @@ THttpResult THttpClient::Get(const std::string& url) {
     char* type = nullptr;
     if (curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
         result.contentType = type;
+
+    result.etag = LastHeader(c, "ETag");
+    result.lastModified = LastHeader(c, "Last-Modified");
+    result.retryAfter = LastHeader(c, "Retry-After");
+    const bool notModified = code == CURLE_OK && result.status == 304 && conditions.Any();
 
     const std::string host = HostOf(result.finalUrl.empty() ? url : result.finalUrl);
     if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
@@ -380,7 +426,7 @@ THttpResult THttpClient::Get(const std::string& url) {
         const std::string words = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
         Fail(result, KindOf(code), words,
              ReasonOf(code, verify, words, host, TimedOutAfter(c, options_)));
-    } else if (result.status < 200 || result.status > 299) {
+    } else if ((result.status < 200 || result.status > 299) && !notModified) {
         Fail(result, THttpErrorKind::Status, "HTTP status " + std::to_string(result.status),
              {TFailureKind::HttpStatus, host, result.status});
     }

@@ -70,6 +70,20 @@ struct THttpOptions {
     // With a rule, no proxy of the environment is used: a proxy would
     // connect on our behalf where the rule can't see.
     std::function<bool(const std::string& ip)> isForbiddenAddress;
+    // Asks for the body compressed in every coding this libcurl decodes
+    // (gzip, deflate, br, zstd as built); the cap above holds on the decoded
+    // body, so a small compressed answer can't grow past it.
+    bool acceptCompressed = false;
+};
+
+// A conditional request: the validators of the last full answer, sent as
+// If-None-Match and If-Modified-Since. A 304 answer to it is no failure.
+// A value that is not printable ASCII is not sent.
+struct THttpConditions {
+    std::string etag;
+    std::string lastModified;
+
+    bool Any() const { return !etag.empty() || !lastModified.empty(); }
 };
 
 struct THttpResult {
@@ -84,8 +98,15 @@ struct THttpResult {
     // The address after the redirections.
     std::string finalUrl;
     std::string contentType;
+    // The final reply's ETag, Last-Modified and Retry-After, as sent; empty
+    // when it sent none.
+    std::string etag;
+    std::string lastModified;
+    std::string retryAfter;
 
     bool Ok() const { return error == THttpErrorKind::None; }
+    // A conditional request answered "304 Not Modified": Ok, with no body.
+    bool NotModified() const { return Ok() && status == 304; }
 };
 
 class THttpClient {
@@ -97,6 +118,8 @@ public:
     // Any thread, one request at a time per client. Blocks until the
     // transfer ends, fails or is cancelled.
     THttpResult Get(const std::string& url);
+    // The same, conditional on the validators given.
+    THttpResult Get(const std::string& url, const THttpConditions& conditions);
     // Any thread. Makes the running Get (or the next one) end with Cancelled:
     // at once when a connection stands (it is shut down under the transfer),
     // within about a second while connecting or resolving.

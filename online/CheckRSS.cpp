@@ -7,12 +7,15 @@
 #include "message/MessageDate.h"
 #include "net/AtomFeed.h"
 #include "net/FeedDocument.h"
+#include "net/RetryAfter.h"
 #include "online/DateText.h"
+#include "online/FeedState.h"
 #include "online/RecordBatch.h"
 #include "online/TaskHost.h"
 #include "online/UidFile.h"
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <unordered_set>
 
@@ -90,6 +93,7 @@ THttpOptions FeedHttpOptions(const TConnectionSettings& connection) {
     options.totalTimeout =
         std::min<std::chrono::milliseconds>(connection.replyTimeout * 5, connection.checkDeadline);
     options.caFile = connection.caFile;
+    options.acceptCompressed = true;
     return options;
 }
 
@@ -97,47 +101,104 @@ TFeedCaptions FeedCaptions() {
     return {Lang(u"RSS", u"OnLineVer"), Lang(u"RSS", u"Comments")};
 }
 
-int32_t CheckRSS(TWorkerContext& context, int32_t position) {
-    const TAcnt& account = context.Accounts[static_cast<size_t>(position)];
+namespace {
 
-    THttpClient client(FeedHttpOptions(context.Connection));
-    const THttpResult reply = client.Get(FeedAddress(account.URL));
-    if (!reply.Ok()) {
-        ReportFailure(context, position, TFailedWork::Feed, reply.failure);
-        return 0;
-    }
-
+// Reads the downloaded document as whichever kind of feed it is and records
+// its new items. `read`: the document was a feed whose items were read.
+int32_t RecordDocument(const std::string& body, TWorkerContext& context, int32_t position,
+                       bool& read) {
     // JSON Feed is UTF-8 by definition.
-    if (LooksLikeJson(reply.body)) {
+    if (LooksLikeJson(body)) {
         TJsonFeed feed;
-        if (!ReadJsonFeed(reply.body, feed)) {
+        if (!ReadJsonFeed(body, feed)) {
             NotAFeed(context, position, "JSON that is no JSON Feed");
             return 0;
         }
         TRSSCheck check{context, position, "utf-8", FeedCaptions()};
-        return ReadJsonFeedItems(feed, check);
+        const int32_t count = ReadJsonFeedItems(feed, check);
+        read = check.ItemsRead;
+        return count;
     }
 
     // A document the reader refuses even in recovery is no feed either.
     TXmlDocument document;
-    if (!document.LoadFromBytes(reply.body)) {
-        NotAFeed(context, position, "not XML (" + reply.contentType + ")");
+    if (!document.LoadFromBytes(body)) {
+        NotAFeed(context, position, "not XML");
         return 0;
     }
     TRSSCheck check{context, position, document.Encoding(), FeedCaptions()};
     const TXmlElement root = document.Root();
+    int32_t count = 0;
     switch (FeedKind(root)) {
     case TFeedKind::Rss:
-        return FindChannel(root, check);
+        count = FindChannel(root, check);
+        break;
     case TFeedKind::Rdf:
-        return ReadFeed(root, root, check);
+        count = ReadFeed(root, root, check);
+        break;
     case TFeedKind::Atom:
-        return ReadAtomFeed(root, check);
+        count = ReadAtomFeed(root, check);
+        break;
     case TFeedKind::Unknown:
+        NotAFeed(context, position, "XML that is no RSS, RDF or Atom document");
         break;
     }
-    NotAFeed(context, position, "the document is no feed (" + reply.contentType + ")");
-    return 0;
+    read = check.ItemsRead;
+    return count;
+}
+
+} // namespace
+
+int32_t CheckRSS(TWorkerContext& context, int32_t position) {
+    const TAcnt& account = context.Accounts[static_cast<size_t>(position)];
+    const std::u16string stateFile = FeedStateFileName(context.UserDataDir, account.AcntNo);
+    TFeedState state = ReadFeedState(stateFile, account.URL);
+    const TFeedState before = state;
+    const auto keep = [&] {
+        if (state != before)
+            WriteFeedState(stateFile, state);
+    };
+
+    // The server asked not to be asked before then: no request, no note. A
+    // moment further off than the longest wait allowed comes from a clock
+    // put back, and no longer counts.
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    if (state.RetryAfter > now && state.RetryAfter <= now + kMaxRetryAfterSeconds)
+        return 0;
+    state.RetryAfter = 0;
+
+    // With OnlyNew off every item is recorded at every check, so the whole
+    // document is always wanted.
+    THttpConditions conditions;
+    if (account.OnlyNew) {
+        conditions.etag = state.ETag;
+        conditions.lastModified = state.LastModified;
+    }
+    THttpClient client(FeedHttpOptions(context.Connection));
+    const THttpResult reply = client.Get(FeedAddress(account.URL), conditions);
+    if (reply.NotModified()) {
+        keep();
+        return 0;
+    }
+    if (!reply.Ok()) {
+        if (reply.error == THttpErrorKind::Status && (reply.status == 429 || reply.status == 503)) {
+            if (const auto until = RetryAfterUntil(reply.retryAfter, now))
+                state.RetryAfter = *until;
+        }
+        keep();
+        ReportFailure(context, position, TFailedWork::Feed, reply.failure);
+        return 0;
+    }
+
+    bool read = false;
+    const int32_t count = RecordDocument(reply.body, context, position, read);
+    // Validators only of an answer whose items were recorded: a document
+    // that was no feed is fetched whole again, and noted again.
+    const bool validators = read && account.OnlyNew;
+    state.ETag = validators ? reply.etag : std::string();
+    state.LastModified = validators ? reply.lastModified : std::string();
+    keep();
+    return count;
 }
 
 int32_t FindChannel(const TXmlElement& root, TRSSCheck& check) {
@@ -189,6 +250,7 @@ int32_t RecordNewItems(std::vector<TRSSItem> items, const std::u16string& channe
         NotAFeed(context, check.Position, "no item holds a title, link or description");
         return 0;
     }
+    check.ItemsRead = true;
     std::vector<TRSSItem> newItems;
     for (TRSSItem& item : items) {
         if (!seen.contains(item.Checksum))

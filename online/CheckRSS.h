@@ -18,7 +18,8 @@
 std::string FeedAddress(const std::u16string& url);
 
 // The HTTP settings of a feed download: the task's time limits and CA file;
-// the whole download may take five reply time limits at most.
+// the whole download may take five reply time limits at most; compressed
+// answers are welcome.
 THttpOptions FeedHttpOptions(const TConnectionSettings& connection);
 
 // The link captions of the feed messages ("RSS"/"OnLineVer", "RSS"/"Comments").
@@ -31,10 +32,16 @@ struct TRSSCheck {
     // The charset the document declares ("iso-8859-1" when none).
     std::string FeedCharset;
     TFeedCaptions Captions;
+    // Set once items were read from the document (whether new or not).
+    bool ItemsRead = false;
 };
 
 // Worker thread. Checks the feed at `position` of the context's account
-// copy; returns the number of items recorded. A failed download is note 3,
+// copy; returns the number of items recorded. Politely: the validators of
+// the last full answer go with the request (with OnlyNew on), and a 304
+// answer is a check that found nothing; a 429 or 503 answer with
+// Retry-After keeps the feed unasked, without a note, until then (one day at
+// most). Both are kept in the account's feed state file. A failed download is note 3,
 // a document that is no readable feed (RSS 2.0, RSS 1.0, Atom or JSON Feed)
 // note 4 (kind 2 both). Local file
 // failures throw.

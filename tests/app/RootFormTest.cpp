@@ -13,6 +13,7 @@
 #include "support/TestHelpers.h"
 #include "ui/ConfirmationForm.h"
 #include "ui/Dialogs.h"
+#include "ui/NewMailSound.h"
 
 #include "support/QtTestSupport.h"
 #include <QAction>
@@ -182,6 +183,34 @@ private slots:
         QCOMPARE(closed, 1);
         shell.root->Close(); // only once
         QCOMPARE(closed, 1);
+    }
+
+    // One sound per popup that announces new items, none for a check that
+    // found nothing, none at all with the box off; with it off libcanberra is
+    // never loaded.
+    void newMailSound() {
+        ProgramFolder folder(1, 0);
+        Shell shell;
+        int sounds = 0;
+        SetNewMailSoundPlayer([&sounds] {
+            ++sounds;
+            return true;
+        });
+        NewMailSound = true;
+        shell.root->OnTaskEvent(TNewMessages{3, 1});
+        shell.root->OnTaskEvent(TNewMessages{0, 1});
+        shell.root->OnTaskEvent(TNewMessages{1, 2});
+        QCOMPARE(sounds, 2);
+        SetNewMailSoundPlayer({});
+        NewMailSound = false;
+        shell.root->OnTaskEvent(TNewMessages{2, 1});
+        QVERIFY(!NewMailSoundLoaded());
+        NewMailSound = true;
+        // The real library: loaded at the first sound, whether or not this
+        // machine has a sound device to play it on.
+        PlayNewMailSound();
+        QVERIFY(NewMailSoundLoaded());
+        CloseNewMailSound();
     }
 
     void tlsSeenIsWrittenIntoItsAccountsSection() {

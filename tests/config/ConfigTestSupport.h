@@ -39,10 +39,14 @@ public:
 };
 
 // A program folder: the shipped language file, UserData with settings.ini
-// holding `settings` (UTF-8 with its mark), the accounts loaded, windows-1252.
+// holding `settings` (UTF-8 with its mark), the accounts loaded, windows-1252,
+// and XDG_CONFIG_HOME in it.
 struct ProgramFolder {
     TempDir dir;
     ScopedCodePage codePage{"windows-1252"};
+    // The desktop's autostart folder of the settings window lies here too,
+    // never in the real home.
+    ScopedEnv configHome{"XDG_CONFIG_HOME", (dir / "config").string()};
     MenuRecorder menu;
     std::u16string savedUserData = UserDataDir;
 

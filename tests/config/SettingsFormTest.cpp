@@ -1,5 +1,6 @@
 #include "config/SettingsForm.h"
 #include "config/AccountListOrder.h"
+#include "config/Autostart.h"
 #include "config/CheckInterval.h"
 #include "config/SettingsWindowRef.h"
 #include "core/IniFileW.h"
@@ -75,6 +76,83 @@ private slots:
     void cleanup() {
         form.reset();
         folder.reset();
+    }
+
+    // The box shows the entry as the desktop will follow it, whoever wrote it;
+    // Apply writes or removes it.
+    void startAtLogin_data() {
+        QTest::addColumn<QString>("entry"); // "": none
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("no entry") << "" << false;
+        QTest::newRow("ours") << "[Desktop Entry]\nExec=ostrel\n" << true;
+        QTest::newRow("hidden by the desktop") << "[Desktop Entry]\nHidden=true\n" << false;
+        QTest::newRow("switched off in GNOME")
+            << "[Desktop Entry]\nX-GNOME-Autostart-enabled=false\n"
+            << false;
+    }
+    void startAtLogin() {
+        QFETCH(QString, entry);
+        QFETCH(bool, shown);
+        const std::filesystem::path path(AutostartEntryPath());
+        QVERIFY(path.string().rfind((folder->dir / "config" / "autostart").string(), 0) == 0);
+        if (!entry.isEmpty()) {
+            std::filesystem::create_directories(path.parent_path());
+            WriteFileBytes(path, entry.toStdString());
+        }
+        Show();
+        QCOMPARE(form->CheckAutostart->isChecked(), shown);
+        form->CheckAutostart->setChecked(!shown);
+        QTest::mouseClick(form->CloseBtn, Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(!form->isVisible());
+        QCOMPARE(AutostartEnabled(), !shown);
+        if (shown) {
+            QVERIFY(!std::filesystem::exists(path));
+            return;
+        }
+        QCOMPARE(ReadFileBytes(path),
+                 AutostartEntryText(QCoreApplication::applicationFilePath().toStdString()));
+        // Applying again with the box as it is leaves the entry alone.
+        const auto written = std::filesystem::last_write_time(path);
+        Show();
+        QVERIFY(form->CheckAutostart->isChecked());
+        QTest::mouseClick(form->CloseBtn, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(std::filesystem::last_write_time(path), written);
+    }
+
+    // An autostart folder that can't be made is told, and the window stays.
+    void startAtLoginFailureIsShown() {
+        std::filesystem::create_directories(folder->dir / "config");
+        WriteFileBytes(folder->dir / "config" / "autostart", "a file, not a folder");
+        Show();
+        form->CheckAutostart->setChecked(true);
+        InformRecorder dialogs;
+        QTest::mouseClick(form->CloseBtn, Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_COMPARE(dialogs.failures.size(), 1);
+        QVERIFY(dialogs.failures[0].contains(QStringLiteral("autostart")));
+        QVERIFY(form->isVisible());
+        QVERIFY(!form->CheckAutostart->isChecked());
+        QVERIFY(!AutostartEnabled());
+    }
+
+    void soundBox_data() {
+        QTest::addColumn<QString>("stored"); // "": no key
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("on by default") << "" << true;
+        QTest::newRow("off") << "0" << false;
+        QTest::newRow("on") << "1" << true;
+    }
+    void soundBox() {
+        QFETCH(QString, stored);
+        QFETCH(bool, shown);
+        Prepare("[Main]\r\nCheckTime=20\r\n" +
+                (stored.isEmpty() ? std::string() : "Sound=" + stored.toStdString() + "\r\n"));
+        QCOMPARE(NewMailSound, shown);
+        Show();
+        QCOMPARE(form->CheckSound->isChecked(), shown);
+        form->CheckSound->setChecked(!shown);
+        QTest::mouseClick(form->CloseBtn, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(NewMailSound, !shown);
+        QCOMPARE(folder->Read(u"Main", u"Sound"), std::u16string(shown ? u"0" : u"1"));
     }
 
     void isTheSettingsWindowTheEditorsCentreOver() { QCOMPARE(SettingsWindow(), form.get()); }

@@ -182,7 +182,8 @@ TEST_F(Accounts, NumbersAreNeverReusedAndSideFilesGoWithTheirAccount) {
     EXPECT_EQ(AddMailAccount(MailRecord(u"one")), 1);
     EXPECT_EQ(AddRSSAccount(FeedRecord(u"two", u"http://127.0.0.1/two")), 2);
     EXPECT_EQ(AddMailAccount(MailRecord(u"three")), 3);
-    for (const char* name : {"signature1.dat", "UIDs1.dat", "signature2.dat", "UIDs2.dat"})
+    for (const char* name : {"signature1.dat", "UIDs1.dat", "signature2.dat", "UIDs2.dat",
+                             "FeedState1.dat", "FeedState2.dat"})
         WriteFileBytes(UserData() / name, "x");
     std::filesystem::permissions(UserData() / "UIDs2.dat", std::filesystem::perms::owner_read);
 
@@ -190,6 +191,8 @@ TEST_F(Accounts, NumbersAreNeverReusedAndSideFilesGoWithTheirAccount) {
     EXPECT_EQ(Numbers(), (std::vector<int32_t>{1, 3}));
     EXPECT_FALSE(std::filesystem::exists(UserData() / "signature2.dat"));
     EXPECT_FALSE(std::filesystem::exists(UserData() / "UIDs2.dat"));
+    EXPECT_FALSE(std::filesystem::exists(UserData() / "FeedState2.dat"));
+    EXPECT_TRUE(std::filesystem::exists(UserData() / "FeedState1.dat"));
     EXPECT_TRUE(std::filesystem::exists(UserData() / "signature1.dat"));
     EXPECT_TRUE(std::filesystem::exists(UserData() / "UIDs1.dat"));
     EXPECT_EQ(Read(Settings(), u"Acnt2", u"AcntName"), u"<missing>");

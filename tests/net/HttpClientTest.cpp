@@ -381,3 +381,130 @@ TEST_F(HttpsClientTest, AMissingCaFileFailsTheHandshake) {
 }
 
 } // namespace
+
+namespace {
+
+// The request lines the server saw: path, If-None-Match, If-Modified-Since,
+// Accept-Encoding.
+std::vector<std::vector<std::string>> Seen(const FeedHttpServer& server) {
+    THttpClient client(Quick());
+    const THttpResult r = client.Get(server.Url("/seen"));
+    std::vector<std::vector<std::string>> rows;
+    size_t start = 0;
+    while (start < r.body.size()) {
+        const size_t end = r.body.find('\n', start);
+        const std::string line = r.body.substr(start, end - start);
+        std::vector<std::string> fields;
+        size_t from = 0;
+        while (true) {
+            const size_t tab = line.find('\t', from);
+            fields.push_back(line.substr(from, tab - from));
+            if (tab == std::string::npos)
+                break;
+            from = tab + 1;
+        }
+        rows.push_back(fields);
+        start = end == std::string::npos ? r.body.size() : end + 1;
+    }
+    return rows;
+}
+
+TEST_F(HttpClientTest, ConditionalRequestsAndTheirValidators) {
+    const std::string rss2 = ReadFileBytes(FeedsDir() / "rss2.xml");
+    THttpClient client(Quick());
+    const THttpResult full = client.Get(server_.Url("/cond/rss2.xml"));
+    ASSERT_TRUE(full.Ok()) << full.errorMessage;
+    EXPECT_FALSE(full.NotModified());
+    EXPECT_EQ(full.body, rss2);
+    ASSERT_FALSE(full.etag.empty());
+    ASSERT_FALSE(full.lastModified.empty());
+
+    struct Case {
+        const char* name;
+        std::string path;
+        THttpConditions conditions;
+        long status;
+    };
+    const Case cases[] = {
+        {"matching ETag", "/cond/rss2.xml", {full.etag, ""}, 304},
+        {"matching date", "/lastmod/rss2.xml", {"", full.lastModified}, 304},
+        {"both", "/cond/rss2.xml", {full.etag, full.lastModified}, 304},
+        {"another ETag", "/etag/rss2.xml", {"\"other\"", ""}, 200},
+        {"a value with a line break is not sent",
+         "/etag/rss2.xml",
+         {full.etag + "\r\nX: y", ""},
+         200},
+    };
+    for (const auto& c : cases) {
+        const THttpResult r = client.Get(server_.Url(c.path), c.conditions);
+        EXPECT_TRUE(r.Ok()) << c.name << ": " << r.errorMessage;
+        EXPECT_EQ(r.status, c.status) << c.name;
+        EXPECT_EQ(r.NotModified(), c.status == 304) << c.name;
+        EXPECT_EQ(r.body, c.status == 304 ? "" : rss2) << c.name;
+    }
+    const auto seen = Seen(server_);
+    ASSERT_EQ(seen.size(), 6u);
+    EXPECT_EQ(seen[0][1], "");
+    EXPECT_EQ(seen[1][1], full.etag);
+    EXPECT_EQ(seen[2][2], full.lastModified);
+    EXPECT_EQ(seen[5][1], "");
+
+    // A 304 nobody asked for is no success.
+    const THttpResult unasked = client.Get(server_.Url("/status/304"));
+    EXPECT_EQ(unasked.error, THttpErrorKind::Status);
+}
+
+TEST_F(HttpClientTest, CompressedAnswersAreDecodedWithinTheCap) {
+    const std::string rss2 = ReadFileBytes(FeedsDir() / "rss2.xml");
+    struct Case {
+        const char* name;
+        bool accept;
+        std::string path;
+        std::size_t maxBody;
+        THttpErrorKind error;
+    };
+    const Case cases[] = {
+        {"gzip", true, "/gzip/rss2.xml", 1 << 20, THttpErrorKind::None},
+        {"not asked for", false, "/gzip/rss2.xml", 1 << 20, THttpErrorKind::None},
+        {"small bomb, large body", true, "/bomb/64", 8 << 20, THttpErrorKind::TooLarge},
+        {"within the cap", true, "/bomb/1", 2 << 20, THttpErrorKind::None},
+    };
+    for (const auto& c : cases) {
+        THttpOptions o = Quick();
+        o.acceptCompressed = c.accept;
+        o.maxBodyBytes = c.maxBody;
+        THttpClient client(o);
+        const THttpResult r = client.Get(server_.Url(c.path));
+        EXPECT_EQ(r.error, c.error) << c.name << ": " << r.errorMessage;
+        if (c.path.rfind("/gzip/", 0) == 0) {
+            EXPECT_EQ(r.body, rss2) << c.name;
+        } else if (c.error == THttpErrorKind::None) {
+            EXPECT_EQ(r.body, std::string(1 << 20, '\0')) << c.name;
+        }
+        const std::string ae = Seen(server_).back()[3];
+        EXPECT_EQ(ae.find("gzip") != std::string::npos, c.accept) << c.name << ": " << ae;
+    }
+}
+
+TEST_F(HttpClientTest, RetryAfterOfABusyServer) {
+    THttpClient client(Quick());
+    struct Case {
+        std::string path;
+        long status;
+        bool hasRetryAfter;
+    };
+    const Case cases[] = {
+        {"/busy/429/120", 429, true},
+        {"/busy/503/date+60", 503, true},
+        {"/busy/429/none", 429, false},
+    };
+    for (const auto& c : cases) {
+        const THttpResult r = client.Get(server_.Url(c.path));
+        EXPECT_EQ(r.error, THttpErrorKind::Status) << c.path;
+        EXPECT_EQ(r.status, c.status) << c.path;
+        EXPECT_EQ(!r.retryAfter.empty(), c.hasRetryAfter) << c.path;
+    }
+    EXPECT_EQ(client.Get(server_.Url("/busy/429/120")).retryAfter, "120");
+}
+
+} // namespace

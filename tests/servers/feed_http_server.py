@@ -18,10 +18,24 @@ closes (the test that started it ended) or --lifetime seconds have passed.
   /big/<megabytes>       a body of that size (its length announced), a PNG
                          signature followed by zeros, sent as it is read
   /requests              the paths asked for so far (this one excluded), a line each
+  /cond/<name>           /feeds/<name> with an ETag and a Last-Modified (the
+                         file's time); 304 when If-None-Match holds the ETag
+                         or, without it, If-Modified-Since is not older
+  /etag/<name>, /lastmod/<name>   the same with only that validator
+  /gzip/<name>           /feeds/<name>, gzip-coded when Accept-Encoding allows
+  /bomb/<megabytes>      that many zero bytes, gzip-coded (a few KB on the wire)
+  /busy/<code>/<after>   status <code> with "Retry-After: <after>"; <after>
+                         "date+<n>" sends the HTTP date n seconds from now,
+                         "none" no Retry-After at all
+  /seen                  of every request so far: path, If-None-Match,
+                         If-Modified-Since, Accept-Encoding, tab-separated
 
 --host binds another loopback address (127.0.0.2, ::1) instead of 127.0.0.1.
 """
 import argparse
+import email.utils
+import gzip
+import hashlib
 import http.server
 import mimetypes
 import os
@@ -64,6 +78,45 @@ class Handler(http.server.BaseHTTPRequestHandler):
             ctype = mimetypes.guess_type(path)[0] or "application/octet-stream"
             return self.reply(200, f.read(), ctype)
 
+    def coded(self, body):
+        if "gzip" in self.headers.get("Accept-Encoding", ""):
+            return self.reply(200, gzip.compress(body), "application/xml",
+                              [("Content-Encoding", "gzip")])
+        return self.reply(200, body, "application/xml")
+
+    def conditional(self, kind, name):
+        path = os.path.join(self.server.root, os.path.basename(name))
+        if not os.path.isfile(path):
+            return self.reply(404, b"not found")
+        with open(path, "rb") as f:
+            body = f.read()
+        etag = '"' + hashlib.sha1(body).hexdigest()[:16] + '"'
+        mtime = int(os.path.getmtime(path))
+        modified = email.utils.formatdate(mtime, usegmt=True)
+        headers = []
+        if kind in ("cond", "etag"):
+            headers.append(("ETag", etag))
+        if kind in ("cond", "lastmod"):
+            headers.append(("Last-Modified", modified))
+        match = self.headers.get("If-None-Match")
+        since = self.headers.get("If-Modified-Since")
+        unchanged = False
+        if match is not None and kind in ("cond", "etag"):
+            unchanged = etag in [m.strip() for m in match.split(",")]
+        elif since is not None and kind in ("cond", "lastmod"):
+            try:
+                unchanged = mtime <= email.utils.parsedate_to_datetime(since).timestamp()
+            except (TypeError, ValueError):
+                unchanged = False
+        if unchanged:
+            self.send_response(304)
+            for k, v in headers:
+                self.send_header(k, v)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            return
+        return self.reply(200, body, "application/xml", headers)
+
     def do_GET(self):
         parts = [p for p in self.path.split("?")[0].split("/") if p]
         root = self.server.root
@@ -71,8 +124,35 @@ class Handler(http.server.BaseHTTPRequestHandler):
             with self.server.lock:
                 listed = "".join(p + "\n" for p in self.server.requests)
             return self.reply(200, listed.encode())
+        if parts == ["seen"]:
+            with self.server.lock:
+                listed = "".join("\t".join(r) + "\n" for r in self.server.seen)
+            return self.reply(200, listed.encode())
         with self.server.lock:
             self.server.requests.append(self.path)
+            self.server.seen.append((self.path,
+                                     self.headers.get("If-None-Match", ""),
+                                     self.headers.get("If-Modified-Since", ""),
+                                     self.headers.get("Accept-Encoding", "")))
+        if len(parts) == 2 and parts[0] in ("cond", "etag", "lastmod"):
+            return self.conditional(parts[0], parts[1])
+        if len(parts) == 2 and parts[0] == "gzip":
+            path = os.path.join(root, os.path.basename(parts[1]))
+            if not os.path.isfile(path):
+                return self.reply(404, b"not found")
+            with open(path, "rb") as f:
+                return self.coded(f.read())
+        if len(parts) == 2 and parts[0] == "bomb":
+            return self.coded(b"\0" * (int(parts[1]) * 1024 * 1024))
+        if len(parts) == 3 and parts[0] == "busy":
+            after = parts[2]
+            headers = []
+            if after.startswith("date+"):
+                when = time.time() + int(after[5:])
+                headers.append(("Retry-After", email.utils.formatdate(when, usegmt=True)))
+            elif after != "none":
+                headers.append(("Retry-After", after))
+            return self.reply(int(parts[1]), b"busy", headers=headers)
         if len(parts) == 2 and parts[0] == "pictures":
             return self.send_file(parts[1])
         if len(parts) == 3 and parts[0] == "slow":
@@ -161,6 +241,7 @@ def main():
     server.daemon_threads = True
     server.root = args.root
     server.requests = []
+    server.seen = []
     server.lock = threading.Lock()
     if args.cert:
         ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
