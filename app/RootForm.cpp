@@ -287,10 +287,27 @@ void TRootForm::OnTaskEvent(const TTaskEvent& event) {
 }
 
 void TRootForm::ShowNewPopup(int32_t count, uint8_t kinds) {
-    TNotifyForm* popup = TNotifyForm::ShowNewPopup(nullptr, this, count, kinds);
-    if (popup && NewMailSound)
+    if (count <= 0)
+        return;
+    if (TDesktopNotifier* desktop = DesktopAnnouncer()) {
+        StartBlinking();
+        desktop->Notify(LangText("Notify", "Title"), TNotifyForm::NewItemsText(count), [this] {
+            ShowMessages();
+            StopBlinking();
+        });
+    } else {
+        KeepPopup(TNotifyForm::ShowNewPopup(nullptr, this, count, kinds));
+    }
+    if (NewMailSound)
         PlayNewMailSound();
-    KeepPopup(popup);
+}
+
+TDesktopNotifier* TRootForm::DesktopAnnouncer() {
+    if (!DesktopNotifications && OwnPopupPlaceable())
+        return nullptr;
+    if (!desktopNotifier_)
+        desktopNotifier_ = std::make_unique<TDesktopNotifier>();
+    return desktopNotifier_->Available() ? desktopNotifier_.get() : nullptr;
 }
 
 void TRootForm::ShowNotePopup(int32_t number, uint8_t kind, const std::u16string& account,

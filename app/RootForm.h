@@ -7,6 +7,7 @@
 #include "online/CheckSummary.h"
 #include "online/OnlineWindows.h"
 #include "online/UnlistedRecords.h"
+#include "ui/DesktopNotifier.h"
 #include "ui/NotifyForm.h"
 
 #include <QIcon>
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <memory>
 
 #include <functional>
 
@@ -123,6 +125,10 @@ public:
 private:
     void SetTrayIcon(int which);
     void KeepPopup(TNotifyForm* popup);
+    // The desktop's notifications, when they are to announce new items (the
+    // user chose them, or the own popup can't be placed) and a server is
+    // there; else nullptr.
+    TDesktopNotifier* DesktopAnnouncer();
     void ReadCaptions();
 
     TOnlineForm* online_ = nullptr;
@@ -140,6 +146,8 @@ private:
     // The last check and the accounts that failed, for the tooltip.
     TCheckSummary summary_;
     void UpdateToolTip();
+    // Made at the first announcement that goes to the desktop.
+    std::unique_ptr<TDesktopNotifier> desktopNotifier_;
 };
 
 // Removes UserDataDir/Temp with everything in it.

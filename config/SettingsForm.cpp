@@ -169,14 +169,18 @@ void TSettingsForm::BuildGeneralPage() {
     // The program's other habits, one box a line under the sentence.
     int y =
         std::max(ChkOnTimerLabel1->geometry().bottom(), ChkOnTimerLabel2->geometry().bottom()) + 14;
-    for (QCheckBox** box : {&CheckAutostart, &CheckSound}) {
-        const bool autostart = box == &CheckAutostart;
-        *box = MakeCheckBox(GeneralPage,
-                            autostart ? QStringLiteral("CheckAutostart")
-                                      : QStringLiteral("CheckSound"),
-                            LangText("Settings", autostart ? "Autostart" : "Sound"));
-        (*box)->adjustSize();
-        (*box)->move(10, y);
+    const struct {
+        QCheckBox** box;
+        const char* name;
+        const char* key;
+    } boxes[] = {{&CheckAutostart, "CheckAutostart", "Autostart"},
+                 {&CheckSound, "CheckSound", "Sound"},
+                 {&CheckDesktopNotify, "CheckDesktopNotify", "DesktopNotify"}};
+    for (const auto& b : boxes) {
+        *b.box =
+            MakeCheckBox(GeneralPage, QString::fromLatin1(b.name), LangText("Settings", b.key));
+        (*b.box)->adjustSize();
+        (*b.box)->move(10, y);
         y += lineHeight + 6;
     }
 }
@@ -233,6 +237,7 @@ void TSettingsForm::showEvent(QShowEvent* e) {
     // desktop's own settings.
     CheckAutostart->setChecked(AutostartEnabled());
     CheckSound->setChecked(NewMailSound);
+    CheckDesktopNotify->setChecked(DesktopNotifications);
     ReadPageNames();
     SettingsList->setCurrentRow(0);
     SettingsList->item(0)->setSelected(true);
@@ -288,6 +293,7 @@ void TSettingsForm::CloseBtnClick() {
         else
             ini.WriteString(u"Main", u"CheckTime", u"0");
         ini.WriteBool(u"Main", u"Sound", CheckSound->isChecked());
+        ini.WriteBool(u"Main", u"DesktopNotifications", CheckDesktopNotify->isChecked());
     } catch (const std::exception& failure) {
         if (wasActive)
             checkMailTimer_->start();
@@ -296,6 +302,7 @@ void TSettingsForm::CloseBtnClick() {
     }
     CheckTime = on ? minutes : 0;
     NewMailSound = CheckSound->isChecked();
+    DesktopNotifications = CheckDesktopNotify->isChecked();
     if (on && checkMailTimer_) {
         checkMailTimer_->setInterval(minutes * 60000);
         checkMailTimer_->start();

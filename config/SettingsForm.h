@@ -1,8 +1,8 @@
 #pragma once
 // The settings window: the interval of automatic checks, the start with the
-// session and the new-mail sound on its general page, the list of accounts
-// with add, edit and remove on its accounts page. Not modal; created once at
-// start and shown from the tray menu. Main thread.
+// session, the new-mail sound and the desktop's notifications on its general
+// page, the list of accounts with add, edit and remove on its accounts page.
+// Not modal; created once at start and shown from the tray menu. Main thread.
 
 #include "core/Account.h"
 #include "ui/SkinnedForm.h"
@@ -62,6 +62,8 @@ public:
     QCheckBox* CheckAutostart;
     // Checked when a sound goes with each announcement of new items.
     QCheckBox* CheckSound;
+    // Checked when the desktop's notifications announce new items.
+    QCheckBox* CheckDesktopNotify;
     QListWidget* AccountsWindow;
     TMyButton* AddAcntBtn;
     TMyButton* EditAcntBtn;

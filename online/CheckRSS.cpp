@@ -149,7 +149,48 @@ int32_t RecordDocument(const std::string& body, TWorkerContext& context, int32_t
 
 } // namespace
 
+namespace {
+
+// A wait the server asked for that still runs. A moment further off than the
+// longest wait allowed comes from a clock put back, and no longer counts.
+bool StillWaiting(const TFeedState& state, int64_t now) {
+    return state.RetryAfter > now && state.RetryAfter <= now + kMaxRetryAfterSeconds;
+}
+
+} // namespace
+
+TFeedRequest PrepareFeedRequest(const TWorkerContext& context, int32_t position) {
+    const TAcnt& account = context.Accounts[static_cast<size_t>(position)];
+    const TFeedState state =
+        ReadFeedState(FeedStateFileName(context.UserDataDir, account.AcntNo), account.URL);
+    TFeedRequest request;
+    request.Skip = StillWaiting(state, static_cast<int64_t>(std::time(nullptr)));
+    request.Address = FeedAddress(account.URL);
+    // With OnlyNew off every item is recorded at every check, so the whole
+    // document is always wanted.
+    if (account.OnlyNew) {
+        request.Conditions.etag = state.ETag;
+        request.Conditions.lastModified = state.LastModified;
+    }
+    return request;
+}
+
 int32_t CheckRSS(TWorkerContext& context, int32_t position) {
+    // The server asked not to be asked before then: no request, no note.
+    const TFeedRequest request = PrepareFeedRequest(context, position);
+    if (request.Skip)
+        return 0;
+    // Downloaded already, beside the other feeds of the task.
+    if (const auto it = context.FeedReplies.find(position); it != context.FeedReplies.end()) {
+        const THttpResult reply = std::move(it->second);
+        context.FeedReplies.erase(it);
+        return RecordFeedReply(context, position, reply);
+    }
+    THttpClient client(FeedHttpOptions(context.Connection));
+    return RecordFeedReply(context, position, client.Get(request.Address, request.Conditions));
+}
+
+int32_t RecordFeedReply(TWorkerContext& context, int32_t position, const THttpResult& reply) {
     const TAcnt& account = context.Accounts[static_cast<size_t>(position)];
     const std::u16string stateFile = FeedStateFileName(context.UserDataDir, account.AcntNo);
     TFeedState state = ReadFeedState(stateFile, account.URL);
@@ -158,24 +199,9 @@ int32_t CheckRSS(TWorkerContext& context, int32_t position) {
         if (state != before)
             WriteFeedState(stateFile, state);
     };
-
-    // The server asked not to be asked before then: no request, no note. A
-    // moment further off than the longest wait allowed comes from a clock
-    // put back, and no longer counts.
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
-    if (state.RetryAfter > now && state.RetryAfter <= now + kMaxRetryAfterSeconds)
-        return 0;
     state.RetryAfter = 0;
 
-    // With OnlyNew off every item is recorded at every check, so the whole
-    // document is always wanted.
-    THttpConditions conditions;
-    if (account.OnlyNew) {
-        conditions.etag = state.ETag;
-        conditions.lastModified = state.LastModified;
-    }
-    THttpClient client(FeedHttpOptions(context.Connection));
-    const THttpResult reply = client.Get(FeedAddress(account.URL), conditions);
     if (reply.NotModified()) {
         keep();
         return 0;

@@ -36,15 +36,32 @@ struct TRSSCheck {
     bool ItemsRead = false;
 };
 
+// What the download of a feed asks for, decided from its state file.
+struct TFeedRequest {
+    // The server asked not to be asked before a moment still to come.
+    bool Skip = false;
+    std::string Address;
+    // The validators of the last full answer (with OnlyNew on).
+    THttpConditions Conditions;
+};
+
+// Worker thread (or a download thread of PrefetchFeeds: it only reads).
+TFeedRequest PrepareFeedRequest(const TWorkerContext& context, int32_t position);
+
+// Worker thread. The rest of the check once the reply is there: the state
+// file updated, the note of a failed download, the document read and its new
+// items recorded.
+int32_t RecordFeedReply(TWorkerContext& context, int32_t position, const THttpResult& reply);
+
 // Worker thread. Checks the feed at `position` of the context's account
 // copy; returns the number of items recorded. Politely: the validators of
 // the last full answer go with the request (with OnlyNew on), and a 304
 // answer is a check that found nothing; a 429 or 503 answer with
 // Retry-After keeps the feed unasked, without a note, until then (one day at
-// most). Both are kept in the account's feed state file. A failed download is note 3,
-// a document that is no readable feed (RSS 2.0, RSS 1.0, Atom or JSON Feed)
-// note 4 (kind 2 both). Local file
-// failures throw.
+// most). Both are kept in the account's feed state file. A reply the task
+// downloaded beforehand (context.FeedReplies) is used instead of a download. A failed download is
+// note 3, a document that is no readable feed (RSS 2.0, RSS 1.0, Atom or JSON Feed) note 4 (kind 2
+// both). Local file failures throw.
 int32_t CheckRSS(TWorkerContext& context, int32_t position);
 
 // Worker thread. RSS 2.0: the items of the root's last "channel"; note 4

@@ -114,8 +114,10 @@ void TTaskRunner::CheckAccounts() {
         checkedKinds_ = 0;
         const auto count = static_cast<int32_t>(context_.Accounts.size());
         if (task_.AcntIndex == -1) {
+            PrefetchFeeds();
             for (int32_t position = 0; position < count; ++position)
                 CheckOne(position);
+            context_.FeedReplies.clear();
         } else if (task_.AcntIndex >= 0 && task_.AcntIndex < count) {
             CheckOne(task_.AcntIndex);
         }
@@ -126,6 +128,25 @@ void TTaskRunner::CheckAccounts() {
             else if (task_.Manual)
                 host.Post(TNote{11, 0});
         }
+    }
+}
+
+void TTaskRunner::PrefetchFeeds() {
+    if (!context_.Checks.RSS || !context_.Checks.PrefetchRSS)
+        return;
+    std::vector<int32_t> feeds;
+    for (size_t i = 0; i < context_.Accounts.size(); ++i) {
+        if (context_.Accounts[i].AcntType == 1)
+            feeds.push_back(static_cast<int32_t>(i));
+    }
+    // One feed gains nothing from a download ahead of its check.
+    if (feeds.size() < 2)
+        return;
+    try {
+        context_.Checks.PrefetchRSS(context_, feeds);
+    } catch (...) {
+        // Each check downloads what is missing in its turn.
+        LogFailure("feed downloads", std::current_exception());
     }
 }
 

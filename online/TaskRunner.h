@@ -25,6 +25,9 @@ public:
 private:
     void RunKind();
     void RunAction(const TTaskAction& action, const char* what);
+    // The documents of every feed of the task, downloaded side by side
+    // before the accounts are checked in order.
+    void PrefetchFeeds();
     void CheckOne(int32_t position);
     std::u16string AccountName(int32_t position) const;
 

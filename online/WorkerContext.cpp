@@ -5,6 +5,7 @@
 #include "online/CheckIMAP.h"
 #include "online/CheckPOP3.h"
 #include "online/CheckRSS.h"
+#include "online/FeedPrefetch.h"
 #include "online/FetchAndDelete.h"
 #include "online/SendMessage.h"
 #include "online/TaskHost.h"
@@ -59,6 +60,7 @@ TAccountChecks DefaultAccountChecks() {
     checks.RSS = [](TWorkerContext& context, int32_t position) {
         return CheckRSS(context, position);
     };
+    checks.PrefetchRSS = PrefetchFeeds;
     return checks;
 }
 

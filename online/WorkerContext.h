@@ -5,12 +5,14 @@
 #include "core/Accounts.h"
 #include "core/Failure.h"
 #include "net/ConnectionSettings.h"
+#include "net/HttpClient.h"
 #include "net/ProtocolTrace.h"
 #include "online/FailureNotes.h"
 #include "online/OnlineTask.h"
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +30,10 @@ struct TAccountChecks {
     TAccountCheck POP3;
     TAccountCheck IMAP;
     TAccountCheck RSS;
+    // Downloads the documents of the feeds at the positions side by side into
+    // the context's FeedReplies, for RSS to record in account order; empty
+    // for none.
+    std::function<void(TWorkerContext&, const std::vector<int32_t>& positions)> PrefetchRSS;
 };
 
 struct TTaskActions {
@@ -58,6 +64,8 @@ struct TWorkerContext {
     std::shared_ptr<TTraceFile> Trace;
     // The failures reported so far, in order; the task runner takes them.
     std::vector<TReportedFailure> Failures;
+    // Feed documents downloaded before their checks, by account position.
+    std::map<int32_t, THttpResult> FeedReplies;
 };
 
 // Worker thread. Posts the note of `failure` in `work`, naming the account

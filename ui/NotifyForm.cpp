@@ -115,13 +115,17 @@ void TNotifyForm::LayOut() {
     CutWindowCorners(this, Width, height, 5);
 }
 
+QString TNotifyForm::NewItemsText(int count) {
+    return LangText("Notify", "NewTxt1") + ' ' + QString::number(count) + ' ' +
+           LangText("Notify", "NewTxt2");
+}
+
 TNotifyForm* TNotifyForm::ShowNewPopup(QWidget* owner, NotifyHost* host, int count, int kinds) {
     if (count <= 0)
         return nullptr;
     auto* f = new TNotifyForm(owner, host);
     f->setWindowTitle(LangText("Notify", "Title"));
-    f->TxtLabel->setText(LangText("Notify", "NewTxt1") + ' ' + QString::number(count) + ' ' +
-                         LangText("Notify", "NewTxt2"));
+    f->TxtLabel->setText(NewItemsText(count));
     f->LayOut();
     f->BGImageNew->show();
     f->BGImageError->hide();

@@ -21,6 +21,9 @@ class TNotifyForm : public QDialog {
 public:
     TNotifyForm(QWidget* owner, NotifyHost* host);
 
+    // "You have <count> new message(s). Click to read." in the language's
+    // words.
+    static QString NewItemsText(int count);
     // New-message popup; kinds is the mask of the kinds checked (1 mail,
     // 2 feeds). Returns nullptr when count is not positive. Main thread only.
     static TNotifyForm* ShowNewPopup(QWidget* owner, NotifyHost* host, int count, int kinds);

@@ -9,6 +9,7 @@
 #include "config/PasswordForm.h"
 #include "config/RSSAccountForm.h"
 #include "config/SettingsForm.h"
+#include "online/IncomingStore.h"
 #include "reading/MsgListForm.h"
 #include "reading/ReadingTasks.h"
 #include "reading/ViewMsgForm.h"
@@ -263,6 +264,27 @@ private slots:
             NoTasks tasks;
             TMsgListForm list(tasks);
             VerifyWindow(&list, What("message-list"));
+            // Every header row and the attachment list, for their labels.
+            ForceIncomingDir(UserDataDir);
+            WriteMessageFile(
+                UserDataDir, 1,
+                "From: Anna <anna@example.org>\r\nTo: bob@example.org\r\n"
+                "Cc: carol@example.org\r\nOrganization: Example\r\nSubject: Plans\r\n"
+                "Date: Tue, 15 Jan 2008 10:30:00 +0000\r\nMIME-Version: 1.0\r\n"
+                "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+                "Content-Type: text/plain\r\n\r\nHello\r\n--b\r\n"
+                "Content-Type: application/pdf\r\n"
+                "Content-Disposition: attachment; filename=\"plan.pdf\"\r\n\r\n%PDF\r\n"
+                "--b--\r\n");
+            TMailMsg entry;
+            entry.Number = 1;
+            entry.Acnt = 1;
+            auto* viewer = new TViewMsgForm(tasks);
+            viewer->ImageLoaderOptions = nullptr;
+            viewer->ShowMail(entry);
+            QCOMPARE(viewer->VisibleRows(), 5);
+            VerifyWindow(viewer, What("viewer"));
+            delete viewer;
         }
         {
             NoHost host;

@@ -134,14 +134,14 @@ private slots:
         QVERIFY(!AutostartEnabled());
     }
 
-    void soundBox_data() {
+    void soundAndNotificationBoxes_data() {
         QTest::addColumn<QString>("stored"); // "": no key
         QTest::addColumn<bool>("shown");
         QTest::newRow("on by default") << "" << true;
         QTest::newRow("off") << "0" << false;
         QTest::newRow("on") << "1" << true;
     }
-    void soundBox() {
+    void soundAndNotificationBoxes() {
         QFETCH(QString, stored);
         QFETCH(bool, shown);
         Prepare("[Main]\r\nCheckTime=20\r\n" +
@@ -150,9 +150,17 @@ private slots:
         Show();
         QCOMPARE(form->CheckSound->isChecked(), shown);
         form->CheckSound->setChecked(!shown);
+        // The desktop's notifications: off until chosen.
+        QVERIFY(!form->CheckDesktopNotify->isChecked());
+        form->CheckDesktopNotify->setChecked(true);
         QTest::mouseClick(form->CloseBtn, Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(NewMailSound, !shown);
         QCOMPARE(folder->Read(u"Main", u"Sound"), std::u16string(shown ? u"0" : u"1"));
+        QVERIFY(DesktopNotifications);
+        QCOMPARE(folder->Read(u"Main", u"DesktopNotifications"), std::u16string(u"1"));
+        LoadMainSettings();
+        QVERIFY(DesktopNotifications);
+        DesktopNotifications = false;
     }
 
     void isTheSettingsWindowTheEditorsCentreOver() { QCOMPARE(SettingsWindow(), form.get()); }
