@@ -2,6 +2,7 @@
 // in their fixed order, then the event loop until the tray's close entry or
 // an "OSRBreak 1157" request ends it.
 
+#include "app/CommandLine.h"
 #include "app/InstanceGuard.h"
 #include "app/RootForm.h"
 #include "config/AddAccountForm.h"
@@ -34,6 +35,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -58,10 +60,14 @@ int Refuse(const QString& text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (const std::optional<int> answered = AnswerCommandLine(argc, argv))
+        return *answered;
     SetCommandLine(argc, argv);
     PreferXcbOnWayland();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // Lets the desktop match the windows to the installed entry and icon.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(DesktopId()));
 
     const QString socketProblem = InstanceGuard::FolderProblem();
     if (!socketProblem.isEmpty())

@@ -59,6 +59,13 @@ std::u16string ChooseDataDir(const std::u16string& appDir) {
 
 } // namespace
 
+std::u16string ProgramDataDirFor(const std::u16string& appDir) {
+    std::u16string dir = appDir;
+    while (dir.size() > 1 && dir.back() == u'/')
+        dir.pop_back();
+    return ChooseDataDir(dir);
+}
+
 void InitAppPathsFor(const std::u16string& appDir) {
     AppDir = appDir;
     while (AppDir.size() > 1 && AppDir.back() == u'/')

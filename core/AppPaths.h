@@ -18,6 +18,9 @@ extern std::u16string UserDataDir;
 // beside <prefix>/bin; AppDir + "/Data" when neither exists.
 extern std::u16string DataDir;
 
+// The folder DataDir is for a program file in appDir; creates nothing.
+std::u16string ProgramDataDirFor(const std::u16string& appDir);
+
 // Sets the three folders for the running program file (/proc/self/exe).
 void InitAppPaths();
 // The same for a program file in the given folder.

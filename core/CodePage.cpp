@@ -273,6 +273,21 @@ bool CharsetToWide(std::string_view bytes, std::string_view charset, std::u16str
     return true;
 }
 
+std::u16string DeclaredCharsetToWide(std::string_view bytes, std::string_view charset) {
+    while (!charset.empty() && (charset.front() == ' ' || charset.front() == '"'))
+        charset.remove_prefix(1);
+    charset = charset.substr(0, charset.find('*'));
+    while (!charset.empty() && (charset.back() == ' ' || charset.back() == '"'))
+        charset.remove_suffix(1);
+    const std::string cs = UpperAscii(charset);
+    if (cs.empty() || cs == "US-ASCII" || cs == "ASCII" || bytes.empty())
+        return AnsiToWide(bytes);
+    const IconvHandle* h = Handle("UTF-16LE", cs);
+    if (!h)
+        return AnsiToWide(bytes);
+    return Decode(*h, bytes, [](unsigned char b) { return static_cast<char16_t>(b); });
+}
+
 bool WideToCharset(std::u16string_view text, std::string_view charset, std::string& out) {
     out.clear();
     std::string cs = UpperAscii(charset);

@@ -31,6 +31,14 @@ std::string WideToUtf8(std::u16string_view text);
 // Bytes in any charset iconv knows -> wide text. Returns false (and leaves
 // out empty) when the charset is unknown; undecodable bytes become U+FFFD.
 bool CharsetToWide(std::string_view bytes, std::string_view charset, std::u16string& out);
+// Bytes that declare their charset (an encoded word, an RFC 2231 value) ->
+// wide text, by that charset whatever the code page. A byte the charset leaves
+// undefined becomes the character of the same value, as AnsiToWide does for
+// the code page, so a name reads the same whichever way it came. Bytes
+// without a charset, labelled "us-ascii" (often 8-bit all the same) or in a
+// charset iconv does not know are read through the code page. An RFC 2231
+// language after "*" ("utf-8*en") is ignored, and so is the name's case.
+std::u16string DeclaredCharsetToWide(std::string_view bytes, std::string_view charset);
 // Wide text -> bytes in any charset iconv knows; unmappable characters become "?".
 bool WideToCharset(std::u16string_view text, std::string_view charset, std::string& out);
 // The same, but only when the charset holds every character of the text:

@@ -162,20 +162,10 @@ std::string Koi8ToWin1251(std::string_view bytes) {
 }
 
 std::u16string DecodeCharset(const std::u16string& text, const std::u16string& charset) {
-    std::u16string name;
+    std::string name;
     for (char16_t c : charset)
-        name.push_back(c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c);
-    if (name == u"utf-8")
-        return Utf8ToWide(WideToAnsi(text));
-    if (name == u"koi8-r") {
-        // The mapped bytes are Windows-1251 whatever the user's code page is;
-        // reading them through a Western code page would turn Russian
-        // letters into accented Latin ones.
-        std::u16string out;
-        CharsetToWide(Koi8ToWin1251(WideToAnsi(text)), "WINDOWS-1251", out);
-        return out;
-    }
-    return text;
+        name.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    return DeclaredCharsetToWide(WideToAnsi(text), name);
 }
 
 std::string Base64Encode(std::string_view bytes) {

@@ -35,7 +35,9 @@ int32_t CodeUnitSum(const std::u16string& text);
 std::string Koi8ToWin1251(std::string_view bytes);
 
 // Text that was read as 8-bit in the code page but is really in `charset`:
-// "utf-8" and "koi8-r" (any case) are decoded, anything else is returned as is.
+// its bytes decoded again by DeclaredCharsetToWide (any charset iconv knows,
+// in any case); without a charset, or with one iconv does not know, the text
+// stays as read.
 std::u16string DecodeCharset(const std::u16string& text, const std::u16string& charset);
 
 // Standard Base64 with padding and no line breaks.

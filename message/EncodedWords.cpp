@@ -2,7 +2,6 @@
 #include "message/HexDigit.h"
 
 #include "core/CodePage.h"
-#include "core/TextUtils.h"
 #include "message/Base64Text.h"
 
 #include <algorithm>
@@ -12,33 +11,24 @@
 
 namespace {
 
-constexpr auto npos = std::string::npos;
+constexpr auto npos = std::u16string::npos;
 
 // In the order they are searched for.
 constexpr std::array<std::string_view, 4> kPrefixes = {"=?ISO", "=?WINDOWS", "=?KOI8", "=?UTF-8"};
 
-char Upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+char16_t Upper(char16_t c) {
+    return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c;
 }
 
-bool IsWhite(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+bool IsWhite(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
 }
 
-bool SameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Upper(a[i]) != Upper(b[i]))
-            return false;
-    return true;
-}
-
-bool PrefixAt(const std::string& text, size_t pos, std::string_view prefix) {
+bool PrefixAt(const std::u16string& text, size_t pos, std::string_view prefix) {
     if (text.size() - pos < prefix.size())
         return false;
     for (size_t i = 0; i < prefix.size(); ++i)
-        if (Upper(text[pos + i]) != prefix[i])
+        if (Upper(text[pos + i]) != static_cast<char16_t>(prefix[i]))
             return false;
     return true;
 }
@@ -48,9 +38,9 @@ bool PrefixAt(const std::string& text, size_t pos, std::string_view prefix) {
 // every search is then a lookup instead of a scan over the rest of the text.
 class WordStarts {
 public:
-    void Add(const std::string& text, size_t from, size_t to) {
+    void Add(const std::u16string& text, size_t from, size_t to) {
         for (size_t p = from; p < to && p + 1 < text.size(); ++p) {
-            if (text[p] != '=' || text[p + 1] != '?')
+            if (text[p] != u'=' || text[p + 1] != u'?')
                 continue;
             for (size_t k = 0; k < kPrefixes.size(); ++k)
                 if (PrefixAt(text, p, kPrefixes[k]))
@@ -63,7 +53,7 @@ public:
             set.erase(set.lower_bound(from), set.lower_bound(to));
     }
 
-    void Reset(const std::string& text) {
+    void Reset(const std::u16string& text) {
         for (auto& set : at_)
             set.clear();
         Add(text, 0, text.size());
@@ -107,16 +97,6 @@ std::string DecodeQ(std::string_view encoded) {
     return out;
 }
 
-std::string ConvertCharset(std::string bytes, std::string_view charset) {
-    if (SameText(charset, "ISO-2022-JP"))
-        return JisToShiftJis(bytes);
-    if (SameText(charset, "UTF-8"))
-        return WideToAnsi(Utf8ToWide(bytes));
-    if (SameText(charset, "KOI8-R"))
-        return Koi8ToWin1251(bytes);
-    return bytes;
-}
-
 struct WordShape {
     enum Kind { Accepted, BrokenAt, NoneFurther } kind = NoneFurther;
     size_t charsetEnd = 0;  // first "?"
@@ -129,11 +109,11 @@ struct WordShape {
 // so every word starting up to that white space; a missing "?" or "?=" means
 // no later start can hold a word either. Both let the caller skip ahead
 // instead of reading the same stretch again for every start in it.
-WordShape ShapeAt(const std::string& text, size_t s) {
+WordShape ShapeAt(const std::u16string& text, size_t s) {
     WordShape w;
     size_t i = s + 5;
     for (int mark = 0; mark < 2; ++mark) {
-        while (i < text.size() && text[i] != '?') {
+        while (i < text.size() && text[i] != u'?') {
             if (IsWhite(text[i])) {
                 w.kind = WordShape::BrokenAt;
                 w.white = i;
@@ -146,7 +126,7 @@ WordShape ShapeAt(const std::string& text, size_t s) {
         (mark == 0 ? w.charsetEnd : w.encodingEnd) = i;
         ++i;
     }
-    while (i + 1 < text.size() && !(text[i] == '?' && text[i + 1] == '=')) {
+    while (i + 1 < text.size() && !(text[i] == u'?' && text[i + 1] == u'=')) {
         if (IsWhite(text[i])) {
             w.kind = WordShape::BrokenAt;
             w.white = i;
@@ -163,9 +143,9 @@ WordShape ShapeAt(const std::string& text, size_t s) {
 
 } // namespace
 
-std::string DecodeEncodedWords(std::string_view input) {
-    std::string text(input);
-    std::string out;
+std::u16string DecodeEncodedWords(std::string_view input) {
+    std::u16string text = AnsiToWide(input);
+    std::u16string out;
     out.reserve(text.size());
     WordStarts starts;
     starts.Reset(text);
@@ -187,13 +167,15 @@ std::string DecodeEncodedWords(std::string_view input) {
             continue;
         }
 
-        const std::string_view charset(text.data() + s + 2, w.charsetEnd - s - 2);
-        const char encoding = text[w.charsetEnd + 1];
-        const std::string_view encoded(text.data() + w.encodingEnd + 1,
-                                       w.close - w.encodingEnd - 1);
-        std::string bytes =
-            (encoding == 'Q' || encoding == 'q') ? DecodeQ(encoded) : Base64DecodeText(encoded);
-        bytes = ConvertCharset(std::move(bytes), charset);
+        // The frame is ASCII; the encoded text goes back to the bytes it was.
+        const std::string charset =
+            WideToAnsi(std::u16string_view(text).substr(s + 2, w.charsetEnd - s - 2));
+        const char16_t encoding = text[w.charsetEnd + 1];
+        const std::string encoded = WideToAnsi(
+            std::u16string_view(text).substr(w.encodingEnd + 1, w.close - w.encodingEnd - 1));
+        const std::u16string decoded = DeclaredCharsetToWide(
+            (encoding == u'Q' || encoding == u'q') ? DecodeQ(encoded) : Base64DecodeText(encoded),
+            charset);
 
         // Adjacent words join: white space alone between them is dropped.
         const bool joined = inRun && s >= runEnd &&
@@ -204,28 +186,29 @@ std::string DecodeEncodedWords(std::string_view input) {
 
         size_t wordEnd = w.close + 2;
         size_t at;
-        if (bytes.size() <= wordEnd - s) {
-            // The decoded bytes take the tail of the word's place, so the
+        if (decoded.size() <= wordEnd - s) {
+            // The decoded text takes the tail of the word's place, so the
             // text after the word does not move.
-            at = wordEnd - bytes.size();
-            std::copy(bytes.begin(), bytes.end(), text.begin() + static_cast<std::ptrdiff_t>(at));
+            at = wordEnd - decoded.size();
+            std::copy(decoded.begin(), decoded.end(),
+                      text.begin() + static_cast<std::ptrdiff_t>(at));
             starts.Remove(at, wordEnd);
             starts.Add(text, at, wordEnd);
         } else {
-            // Only a code page wider than the word's charset gets here.
-            text = bytes + text.substr(wordEnd);
+            // A charset that makes more characters than the word has bytes.
+            text = decoded + text.substr(wordEnd);
             starts.Reset(text);
             at = 0;
-            wordEnd = bytes.size();
+            wordEnd = decoded.size();
         }
         unwritten = at;
         inRun = true;
         runEnd = wordEnd;
-        // The next search starts right after the word's first decoded byte.
+        // The next search starts right after the word's first decoded character.
         searchFrom = at + 1;
     }
     out.append(text, unwritten);
-    std::erase(out, '\0');
+    std::erase(out, u'\0');
     return out;
 }
 

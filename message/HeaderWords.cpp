@@ -63,7 +63,7 @@ std::u16string DecodeWord(std::u16string_view charset, std::u16string_view encod
         bytes = Base64DecodeText(bytes);
     else if (encoding == u"q" || encoding == u"Q")
         bytes = DecodeQText(std::move(bytes));
-    return DecodeCharset(AnsiToWide(bytes), std::u16string(charset));
+    return DeclaredCharsetToWide(bytes, WideToAnsi(charset));
 }
 
 std::u16string_view Trimmed(std::u16string_view s) {

@@ -29,8 +29,8 @@ struct TMimePart {
 
     // File parts.
     std::string Content;         // decoded from the transfer encoding
-    std::string FileName;        // 8-bit text in the code page, encoded words decoded
-    std::string Name;            // the content type's name parameter, decoded the same way
+    std::u16string FileName;     // encoded words and RFC 2231 names decoded (MimePartName.h)
+    std::u16string Name;         // the content type's name parameter, decoded the same way
     std::string ContentID;       // header value as written, angle brackets kept
     std::string ContentLocation; // header value as written
     // Content-Disposition up to its first ";", lower case; empty when absent.

@@ -6,25 +6,22 @@
 
 namespace {
 
-std::string ParameterText(const TMimeHeaderParameter& p) {
+std::u16string ParameterText(const TMimeHeaderParameter& p) {
     if (!p.Charset)
         return DecodeEncodedWords(p.Value);
-    std::u16string wide;
-    if (p.Charset->empty() || !CharsetToWide(p.Value, *p.Charset, wide))
-        return p.Value;
-    return WideToAnsi(wide);
+    return DeclaredCharsetToWide(p.Value, *p.Charset);
 }
 
 } // namespace
 
-std::string PartFileName(std::string_view rawDisposition, std::string_view rawContentType) {
+std::u16string PartFileName(std::string_view rawDisposition, std::string_view rawContentType) {
     if (auto p = FindHeaderParameter(rawDisposition, "filename"))
         return ParameterText(*p);
     return PartName(rawContentType);
 }
 
-std::string PartName(std::string_view rawContentType) {
+std::u16string PartName(std::string_view rawContentType) {
     if (auto p = FindHeaderParameter(rawContentType, "name"))
         return ParameterText(*p);
-    return std::string();
+    return std::u16string();
 }

@@ -398,7 +398,8 @@ THttpResult THttpClient::Get(const std::string& url, const THttpConditions& cond
     result.etag = LastHeader(c, "ETag");
     result.lastModified = LastHeader(c, "Last-Modified");
     result.retryAfter = LastHeader(c, "Retry-After");
-    const bool notModified = code == CURLE_OK && result.status == 304 && conditions.Any();
+    // Only a request that did carry a validator can be answered "not modified".
+    const bool notModified = code == CURLE_OK && result.status == 304 && headers != nullptr;
 
     const std::string host = HostOf(result.finalUrl.empty() ? url : result.finalUrl);
     if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {

@@ -1,7 +1,5 @@
 #include "reading/AttachmentParts.h"
 
-#include "core/CodePage.h"
-
 #include <limits>
 
 namespace {
@@ -20,7 +18,7 @@ std::vector<TAttachmentRow> AttachmentRows(const TMimeMessage& message) {
             continue;
         TAttachmentRow row;
         row.PartIndex = static_cast<int>(i);
-        row.FileName = AnsiToWide(parts[i].FileName);
+        row.FileName = parts[i].FileName;
         const size_t size = parts[i].Content.size();
         row.Size = size > static_cast<size_t>(std::numeric_limits<int32_t>::max())
                        ? std::numeric_limits<int32_t>::max()
@@ -33,7 +31,7 @@ std::vector<TAttachmentRow> AttachmentRows(const TMimeMessage& message) {
 const TMimePart* FindAttachmentPart(const TMimeMessage& message, int partIndex, int rowIndex,
                                     const std::u16string& fileName) {
     const TMimePart* part = message.Part(partIndex);
-    if (part && IsAttachment(*part) && AnsiToWide(part->FileName) == fileName)
+    if (part && IsAttachment(*part) && part->FileName == fileName)
         return part;
     const std::vector<TAttachmentRow> rows = AttachmentRows(message);
     if (rowIndex >= 0 && rowIndex < static_cast<int>(rows.size()) &&

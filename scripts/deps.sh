@@ -8,6 +8,7 @@ BUILD_PKGS=(
   libssl-dev libgmime-3.0-dev libglib2.0-dev libsecret-1-dev
   libcurl4-openssl-dev libxml2-dev libcanberra-dev nlohmann-json3-dev
   qt6-base-dev qt6-image-formats-plugins
+  librsvg2-bin
   gnome-keyring dbus
 )
 TEST_PKGS=(
@@ -16,7 +17,8 @@ TEST_PKGS=(
   libsecret-tools dbus-x11 libglib2.0-bin
   dovecot-core dovecot-pop3d dovecot-imapd openssl
   python3-aiosmtpd
-  xvfb xauth poppler-utils desktop-file-utils
+  xvfb xauth poppler-utils
+  desktop-file-utils appstream dpkg-dev file
 )
 
 SCREEN_PKGS=(xvfb xauth x11-utils x11-xserver-utils trayer imagemagick xdotool dbus)

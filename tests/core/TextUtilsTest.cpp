@@ -180,15 +180,11 @@ TEST(DecodeCharset, NamesAreCaseInsensitive) {
         const char16_t* charset;
         std::u16string result;
     } cases[] = {
-        {utf8Seen, u"utf-8", u"Grüße"},
-        {utf8Seen, u"UTF-8", u"Grüße"},
-        {utf8Seen, u"Utf-8", u"Grüße"},
-        {koiSeen, u"koi8-r", u"привет"},
-        {koiSeen, u"KOI8-R", u"привет"},
-        {utf8Seen, u"windows-1251", utf8Seen},
-        {utf8Seen, u"", utf8Seen},
-        {utf8Seen, u"utf8", utf8Seen},
-        {u"", u"utf-8", u""},
+        {utf8Seen, u"utf-8", u"Grüße"},  {utf8Seen, u"UTF-8", u"Grüße"},
+        {utf8Seen, u"Utf-8", u"Grüße"},  {koiSeen, u"koi8-r", u"привет"},
+        {koiSeen, u"KOI8-R", u"привет"}, {utf8Seen, u"windows-1251", u"GrГјГџe"},
+        {utf8Seen, u"", utf8Seen},       {utf8Seen, u"no-such-charset", utf8Seen},
+        {utf8Seen, u"utf8", u"Grüße"},   {u"", u"utf-8", u""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(U8(DecodeCharset(c.text, c.charset)), U8(c.result)) << U8(c.charset);
@@ -198,6 +194,8 @@ TEST(DecodeCharset, Koi8UnderTheRussianCodePage) {
     ScopedCodePage cp("windows-1251");
     std::u16string seen = AnsiToWide("\xF0\xD2\xC9\xD7\xC5\xD4, \xB3\xA3!");
     EXPECT_EQ(U8(DecodeCharset(seen, u"koi8-r")), U8(u"Привет, Ёё!"));
+    // KOI8-R defines 0x98; no longer a replacement character.
+    EXPECT_EQ(U8(DecodeCharset(AnsiToWide("\x98"), u"koi8-r")), U8(u"≤"));
 }
 
 TEST(Base64Encode, KnownVectors) {

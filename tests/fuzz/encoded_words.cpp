@@ -1,6 +1,7 @@
 // Both decoders of encoded words, and the JIS conversion, on any bytes.
-// Decoding only ever shrinks a text in a one-byte code page, which the
-// in-place rewriting of DecodeEncodedWords relies on; checked here too.
+// Decoding gives no more characters than a one-byte code page gives bytes,
+// which keeps the in-place rewriting of DecodeEncodedWords cheap; checked
+// here too.
 #include "core/CodePage.h"
 #include "message/EncodedWords.h"
 #include "message/HeaderWords.h"
@@ -18,8 +19,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const std::string decoded = DecodeEncodedWords(bytes);
-    if (decoded.size() > bytes.size() || decoded.find('\0') != std::string::npos)
+    const std::u16string decoded = DecodeEncodedWords(bytes);
+    if (decoded.size() > bytes.size() || decoded.find(u'\0') != std::u16string::npos)
         abort();
     if (JisToShiftJis(bytes).size() > bytes.size())
         abort();

@@ -36,7 +36,7 @@ TEST(DecodeHeaderWords, DecodesWordsAsHeadersHoldThem) {
         {"trimmed", " \t plain text \r\n", u"plain text"},
         {"empty", "", u""},
         {"only blanks", " \t ", u""},
-        {"other charset read in the code page", "=?iso-8859-1?Q?caf=E9_au_lait?=", u"café au lait"},
+        {"iso-8859-1 by its charset", "=?iso-8859-1?Q?caf=E9_au_lait?=", u"café au lait"},
         {"underscore first, then hex", "=?x?Q?a_b=5F?=", u"a b_"},
         {"lower-case hex digits", "=?x?Q?caf=e9?=", u"café"},
         {"= without two hex digits stays", "=?x?Q?a=4?=", u"a=4"},
@@ -65,11 +65,45 @@ TEST(DecodeHeaderWords, DecodesWordsAsHeadersHoldThem) {
         ExpectDecodes(c);
 }
 
-TEST(DecodeHeaderWords, Koi8WordsBecomeWindows1251Letters) {
-    ScopedCodePage cp("windows-1251");
-    ExpectDecodes({"koi8-r", "=?koi8-r?B?8NLJ18XU?=", u"Привет"});
-    ExpectDecodes({"KOI8-R", "=?KOI8-R?Q?=F0=D2=C9=D7=C5=D4?=", u"Привет"});
-    ExpectDecodes({"windows-1251 as read", "=?windows-1251?B?zvL3uPI=?=", u"Отчёт"});
+// Found with real Cyrillic mail: under a Western code page a KOI8-R word was
+// readable while the same text in windows-1251 came out as "Ïðîòîêîë".
+TEST(DecodeHeaderWords, WordsAreDecodedByTheirCharsetWhateverTheCodePage) {
+    for (const char* page : {"windows-1252", "windows-1251", "windows-1250"}) {
+        ScopedCodePage cp(page);
+        SCOPED_TRACE(page);
+        const DecodeCase cases[] = {
+            {"koi8-r", "=?koi8-r?B?8NLJ18XU?=", u"Привет"},
+            {"KOI8-R q", "=?KOI8-R?Q?=F0=D2=C9=D7=C5=D4?=", u"Привет"},
+            {"windows-1251", "=?windows-1251?B?z/Du8u7q7usg8e7i5fng7ej/?=", u"Протокол совещания"},
+            {"iso-8859-5", "=?ISO-8859-5?Q?=BF=E0=DE=E2=DE=DA=DE=DB?=", u"Протокол"},
+            {"iso-8859-2", "=?ISO-8859-2?Q?=A3=F3d=BC?=", u"Łódź"},
+            {"shift_jis", "=?Shift_JIS?B?g2WDWINn?=", u"テスト"},
+            {"iso-2022-jp", "=?ISO-2022-JP?B?GyRCJUYlOSVIGyhC?=", u"テスト"},
+            {"gb2312", "=?GB2312?B?xOO6ww==?=", u"你好"},
+            {"rfc 2231 language ignored", "=?UTF-8*ru?Q?=D0=AF?=", u"Я"},
+            {"us-ascii is 7-bit", "=?us-ascii?Q?plain?=", u"plain"},
+            // A byte the charset leaves undefined: the character of its value.
+            {"windows-1251 0x98", "=?windows-1251?Q?a=98b?=", u"a\u0098b"},
+            {"utf-8 stray byte", "=?UTF-8?Q?caf=E9?=", u"café"},
+            {"koi8-r 0x98 is defined", "=?KOI8-R?Q?=98?=", u"≤"},
+        };
+        for (const DecodeCase& c : cases)
+            ExpectDecodes(c);
+    }
+}
+
+// What no charset names goes through the code page: the text outside the
+// words, and words whose charset iconv does not know.
+TEST(DecodeHeaderWords, UnlabelledTextFollowsTheCodePage) {
+    const std::string value = "\xC0 =?x-unknown?Q?=C0?= =?us-ascii?Q?=C0?=";
+    {
+        ScopedCodePage cp("windows-1252");
+        ExpectDecodes({"western", value, u"À À À"});
+    }
+    {
+        ScopedCodePage cp("windows-1251");
+        ExpectDecodes({"cyrillic", value, u"А А А"});
+    }
 }
 
 TEST(DecodeHeaderWords, LongValuesTakeOnePass) {

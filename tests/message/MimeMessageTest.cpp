@@ -19,8 +19,8 @@ struct ExpectedPart {
     std::vector<std::string> lines;
     std::string content;
     bool contentIsPrefix = false; // damaged data: only what precedes the damage is fixed
-    std::string fileName;
-    std::string name;
+    std::u16string fileName;
+    std::u16string name;
     std::string contentId;
     std::string location;
     std::string disposition;
@@ -43,12 +43,6 @@ std::string Cp1251(const std::u16string& text) {
 std::string Koi8(const std::u16string& text) {
     std::string out;
     EXPECT_TRUE(WideToCharset(text, "koi8-r", out));
-    return out;
-}
-
-std::string ShiftJis(const std::u16string& text) {
-    std::string out;
-    EXPECT_TRUE(WideToCharset(text, "shift_jis", out));
     return out;
 }
 
@@ -111,17 +105,17 @@ std::vector<FixtureCase> Cases() {
               .lines = {"See the files."}},
              {.type = "application/pdf",
               .content = Pdf,
-              .fileName = "report.pdf",
-              .name = "report.pdf",
+              .fileName = u"report.pdf",
+              .name = u"report.pdf",
               .disposition = "attachment"},
              {.type = "text/plain",
               .content = "first note\r\nsecond = note\r\n",
-              .fileName = "notes.txt",
+              .fileName = u"notes.txt",
               .disposition = "attachment"},
              {.type = "image/png",
               .content = PngStart,
               .contentIsPrefix = true,
-              .fileName = "inline.png",
+              .fileName = u"inline.png",
               .disposition = "inline"},
              {.type = "text/calendar", .content = "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n"},
          }},
@@ -161,20 +155,20 @@ std::vector<FixtureCase> Cases() {
              {.parent = 0,
               .type = "image/jpeg",
               .content = Jpeg,
-              .fileName = "pic.jpg",
-              .name = "pic.jpg",
+              .fileName = u"pic.jpg",
+              .name = u"pic.jpg",
               .contentId = "<pic1>",
               .disposition = "inline"},
              {.type = "application/zip",
               .content = Zip,
-              .fileName = "data.zip",
-              .name = "data.zip",
+              .fileName = u"data.zip",
+              .name = u"data.zip",
               .disposition = "attachment"},
              {.type = "message/rfc822",
               .content = "From: carol@example.net\r\nSubject: forwarded inner\r\n",
               .contentIsPrefix = true,
-              .fileName = "fwd.eml",
-              .name = "fwd.eml",
+              .fileName = u"fwd.eml",
+              .name = u"fwd.eml",
               .disposition = "attachment"},
          }},
         {"mime-names",
@@ -184,35 +178,35 @@ std::vector<FixtureCase> Cases() {
          {
              {.type = "application/msword",
               .content = "file 0\n",
-              .fileName = Cp1251(u"Отчет.doc"),
-              .name = Cp1251(u"Отчет.doc"),
+              .fileName = u"Отчет.doc",
+              .name = u"Отчет.doc",
               .disposition = "attachment"},
              {.type = "application/octet-stream",
               .content = "file 1\n",
-              .fileName = Cp1251(u"Список.txt"),
-              .name = Cp1251(u"Список.txt"),
+              .fileName = u"Список.txt",
+              .name = u"Список.txt",
               .disposition = "attachment"},
              {.type = "application/pdf",
               .content = "file 2\n",
-              .fileName = Cp1251(u"При.pdf"),
-              .name = Cp1251(u"При.pdf"),
+              .fileName = u"При.pdf",
+              .name = u"При.pdf",
               .disposition = "attachment"},
              {.type = "text/plain",
               .content = "file 3\n",
-              .fileName = ShiftJis(u"テスト.txt"),
-              .name = ShiftJis(u"テスト.txt"),
+              .fileName = u"テスト.txt",
+              .name = u"テスト.txt",
               .disposition = "attachment"},
              {.type = "application/octet-stream",
               .content = "file 4\n",
-              .fileName = Cp1251(u"Длинный.txt"),
+              .fileName = u"Длинный.txt",
               .disposition = "attachment"},
              {.type = "application/octet-stream",
               .content = "file 5\n",
-              .fileName = Cp1251(u"Сырой.txt"),
+              .fileName = u"Сырой.txt",
               .disposition = "attachment"},
              {.type = "application/octet-stream",
               .content = "file 6\n",
-              .fileName = Cp1251(u"Две части.txt"),
+              .fileName = u"Две части.txt",
               .disposition = "attachment"},
          }},
         {"mime-single-attachment",
@@ -221,7 +215,7 @@ std::vector<FixtureCase> Cases() {
          {},
          {{.type = "application/pdf",
            .content = Pdf,
-           .fileName = "only.pdf",
+           .fileName = u"only.pdf",
            .disposition = "attachment"}}},
         // Damaged messages give what can be read.
         {"mime-broken-boundary",
@@ -255,7 +249,7 @@ std::vector<FixtureCase> Cases() {
               .lines = {"Body before the cut."}},
              {.type = "application/octet-stream",
               .content = Bytes(201),
-              .fileName = "big.bin",
+              .fileName = u"big.bin",
               .disposition = "attachment"},
          }},
         // Cut inside the header: the type it names is a file of unknown kind.
@@ -268,7 +262,7 @@ std::vector<FixtureCase> Cases() {
              {.type = "application/octet-stream",
               .content = "ABCDEF",
               .contentIsPrefix = true,
-              .fileName = "bad.bin",
+              .fileName = u"bad.bin",
               .disposition = "attachment"},
              {.kind = Kind::Text, .type = "text/plain", .lines = {"broken =ZZ escape and "}},
          }},
@@ -286,8 +280,8 @@ void ExpectPart(const TMimePart& got, const ExpectedPart& want, const std::strin
         EXPECT_EQ(got.Content.substr(0, want.content.size()), want.content);
     else
         EXPECT_EQ(got.Content, want.content);
-    EXPECT_EQ(got.FileName, want.fileName);
-    EXPECT_EQ(got.Name, want.name);
+    EXPECT_EQ(U8(got.FileName), U8(want.fileName));
+    EXPECT_EQ(U8(got.Name), U8(want.name));
     EXPECT_EQ(got.ContentID, want.contentId);
     EXPECT_EQ(got.ContentLocation, want.location);
     EXPECT_EQ(got.DispositionType, want.disposition);
@@ -325,7 +319,7 @@ TEST(MimeMessage, RepeatedContentHeadersReadAsTheLastOne) {
     ASSERT_EQ(m.Parts().size(), 1u);
     EXPECT_EQ(m.Parts()[0].Kind, TMimePartKind::File);
     EXPECT_EQ(m.Parts()[0].DispositionType, "attachment");
-    EXPECT_EQ(m.Parts()[0].FileName, "b.txt");
+    EXPECT_EQ(m.Parts()[0].FileName, u"b.txt");
     EXPECT_EQ(m.Parts()[0].Content, "hello");
 }
 

@@ -41,8 +41,8 @@ void ExpectSamePart(const TMimePart& got, const TMimePart& want, const std::stri
     EXPECT_EQ(got.CharSet, want.CharSet);
     EXPECT_EQ(got.Lines, want.Lines);
     EXPECT_EQ(got.Content, want.Content);
-    EXPECT_EQ(got.FileName, want.FileName);
-    EXPECT_EQ(got.Name, want.Name);
+    EXPECT_EQ(U8(got.FileName), U8(want.FileName));
+    EXPECT_EQ(U8(got.Name), U8(want.Name));
     EXPECT_EQ(got.ContentID, want.ContentID);
     EXPECT_EQ(got.ContentLocation, want.ContentLocation);
     EXPECT_EQ(got.DispositionType, want.DispositionType);
@@ -114,8 +114,8 @@ TEST(MimeMessageWrite, AddedRelatedFileKeepsEverythingElse) {
         added.Kind = TMimePartKind::File;
         added.ContentType = "image/png";
         added.Content = Picture;
-        added.FileName = fileName;
-        added.Name = fileName;
+        added.FileName = AnsiToWide(fileName);
+        added.Name = AnsiToWide(fileName);
         added.ContentID = contentId;
         added.DispositionType = "attachment";
         expected.push_back(added);
@@ -214,7 +214,7 @@ TEST(MimeMessageWrite, ValuesOfTheAddedPart) {
         ASSERT_EQ(back.Parts().size(), 2u);
         const TMimePart& p = back.Parts()[1];
         EXPECT_EQ(p.Content, "data");
-        EXPECT_EQ(p.FileName, c.wantFileName);
+        EXPECT_EQ(U8(p.FileName), U8(AnsiToWide(c.wantFileName)));
         EXPECT_EQ(p.ContentID, c.wantContentId);
         EXPECT_EQ(p.ContentType, c.wantContentType);
         EXPECT_EQ(p.DispositionType, "attachment");

@@ -449,9 +449,12 @@ TEST_F(HttpClientTest, ConditionalRequestsAndTheirValidators) {
     EXPECT_EQ(seen[2][2], full.lastModified);
     EXPECT_EQ(seen[5][1], "");
 
-    // A 304 nobody asked for is no success.
+    // A 304 nobody asked for is no success, nor one to a validator that was
+    // not sent.
     const THttpResult unasked = client.Get(server_.Url("/status/304"));
     EXPECT_EQ(unasked.error, THttpErrorKind::Status);
+    const THttpResult unsent = client.Get(server_.Url("/status/304"), {"\"a\"\r\nX: y", ""});
+    EXPECT_EQ(unsent.error, THttpErrorKind::Status);
 }
 
 TEST_F(HttpClientTest, CompressedAnswersAreDecodedWithinTheCap) {

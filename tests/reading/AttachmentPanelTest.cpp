@@ -104,7 +104,8 @@ private slots:
             QTreeWidgetItem* item = t.panel.AttachmentList->topLevelItem(row);
             QCOMPARE(item->text(0), QLatin1String(names[row]));
             const int index = item->data(0, Qt::UserRole).toInt();
-            QCOMPARE(message.Part(index)->FileName, std::string(names[row]));
+            QCOMPARE(QString::fromStdU16String(message.Part(index)->FileName),
+                     QLatin1String(names[row]));
             QCOMPARE(item->text(1), QString::fromStdU16String(
                                         SizeToText(int32_t(message.Part(index)->Content.size()))));
             QCOMPARE(item->data(0, Qt::UserRole + 1).toInt(), 3);

@@ -153,7 +153,7 @@ private slots:
         const std::vector<TAttachmentRow> rows = AttachmentRows(message);
         QCOMPARE(rows.size(), message.Parts().size());
         for (const TAttachmentRow& row : rows)
-            QCOMPARE(row.FileName, AnsiToWide(message.Part(row.PartIndex)->FileName));
+            QCOMPARE(row.FileName, message.Part(row.PartIndex)->FileName);
     }
 
     // Storing a downloaded picture wraps the message into multipart/related

@@ -130,7 +130,7 @@ private slots:
         message.LoadFromString(Fixture("viewer-html-cid.eml"));
         const std::vector<int> pictures = AttachedPictureParts(message);
         QCOMPARE(pictures.size(), std::size_t(1));
-        QCOMPARE(message.Part(pictures[0])->FileName, std::string("meadow.png"));
+        QCOMPARE(message.Part(pictures[0])->FileName, std::u16string(u"meadow.png"));
     }
 
     // A picture of a related container belongs to the HTML, even when the

@@ -6,6 +6,7 @@ closes (the test that started it ended) or --lifetime seconds have passed.
 
   /feeds/<name>          the file <root>/<name> as application/xml
   /redirect/<n>/<name>   n redirections (302), then /feeds/<name>
+  /moved/<code>/<path>   one redirection with that status (301, 308, ...) to /<path>
   /loop                  redirects to itself, forever
   /to-file               redirects to file:///etc/passwd
   /status/<code>         an empty reply with that status
@@ -189,6 +190,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if n > 0:
                 return self.redirect("/redirect/%d/%s" % (n - 1, parts[2]))
             return self.redirect("/feeds/" + parts[2])
+        if len(parts) >= 3 and parts[0] == "moved":
+            self.send_response(int(parts[1]))
+            self.send_header("Location", "/" + "/".join(parts[2:]))
+            self.send_header("Content-Length", "0")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            return
         if parts == ["loop"]:
             return self.redirect("/loop")
         if parts == ["to-file"]:
