@@ -7,6 +7,7 @@
 #include "core/IniFileW.h"
 #include "core/LanguageFile.h"
 #include "core/Overloaded.h"
+#include "online/FailureNotes.h"
 #include "online/IncomingStore.h"
 #include "online/OnlineForm.h"
 #include "reading/MsgListForm.h"
@@ -28,6 +29,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QTime>
 
 void ClearTempFolder() {
     DeleteFolder(UserDataDir + u"/Temp");
@@ -275,9 +277,11 @@ void TRootForm::KeepPopup(TNotifyForm* popup) {
 void TRootForm::OnTaskEvent(const TTaskEvent& event) {
     std::visit(Overloaded{
                    [this](const TNewMessages& e) { ShowNewPopup(e.Count, e.Kinds); },
-                   [this](const TNote& e) { ShowNotePopup(e.Number, e.Kind); },
+                   [this](const TNote& e) { ShowNotePopup(e.Number, e.Kind, e.Account, e.Reason); },
                    [this](const TArrival& e) { MessageFetched(e.ViewerIndex); },
                    [](const TTlsSeen& e) { RememberTlsSeen(e.AcntNo, e.Outgoing); },
+                   [this](const TAccountChecked& e) { AccountChecked(e); },
+                   [this](const TCheckEnded& e) { CheckEnded(e.Count); },
                },
                event);
 }
@@ -306,8 +310,36 @@ TDesktopNotifier* TRootForm::DesktopAnnouncer() {
     return desktopNotifier_->Available() ? desktopNotifier_.get() : nullptr;
 }
 
-void TRootForm::ShowNotePopup(int32_t number, uint8_t kind) {
-    KeepPopup(TNotifyForm::ShowNotePopup(nullptr, this, number, kind));
+void TRootForm::ShowNotePopup(int32_t number, uint8_t kind, const std::u16string& account,
+                              const TFailure& reason) {
+    QString line;
+    if (reason.Failed()) {
+        line = QString::fromStdU16String(ReasonText(reason));
+        if (!account.empty())
+            line = QString::fromStdU16String(account) + QStringLiteral(": ") + line;
+    }
+    KeepPopup(TNotifyForm::ShowNotePopup(nullptr, this, number, kind, line));
+}
+
+void TRootForm::AccountChecked(const TAccountChecked& event) {
+    summary_.AccountChecked(event);
+    UpdateToolTip();
+}
+
+void TRootForm::CheckEnded(int32_t count) {
+    summary_.CheckEnded(count,
+                        QTime::currentTime().toString(QStringLiteral("HH:mm")).toStdU16String());
+    UpdateToolTip();
+}
+
+void TRootForm::UpdateToolTip() {
+    const std::u16string tip = summary_.ToolTip(u"Ostrel v2.0", [](int32_t acntNo) {
+        for (const TAcnt& a : AccountTable)
+            if (a.AcntNo == acntNo)
+                return true;
+        return false;
+    });
+    CoolTrayIcon->setToolTip(QString::fromStdU16String(tip));
 }
 
 void TRootForm::MessageFetched(int32_t viewerIndex) {

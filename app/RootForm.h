@@ -4,6 +4,7 @@
 // window side of the worker's calls.
 
 #include "core/AccountMenuHook.h"
+#include "online/CheckSummary.h"
 #include "online/OnlineWindows.h"
 #include "online/UnlistedRecords.h"
 #include "ui/DesktopNotifier.h"
@@ -67,7 +68,12 @@ public:
 
     // Main thread: what the events of a task do.
     void ShowNewPopup(int32_t count, uint8_t kinds);
-    void ShowNotePopup(int32_t number, uint8_t kind);
+    // A failure's note also names the account and the reason (empty for none).
+    void ShowNotePopup(int32_t number, uint8_t kind, const std::u16string& account = {},
+                       const TFailure& reason = {});
+    // The tooltip after an account's check and after a whole check.
+    void AccountChecked(const TAccountChecked& event);
+    void CheckEnded(int32_t count);
     void MessageFetched(int32_t viewerIndex);
 
     // AccountMenuHook: the account submenu, rebuilt by LoadAccounts.
@@ -137,6 +143,9 @@ private:
     bool closing_ = false;
     // The popups still open: the root owns them and frees them at exit.
     QList<QPointer<TNotifyForm>> popups_;
+    // The last check and the accounts that failed, for the tooltip.
+    TCheckSummary summary_;
+    void UpdateToolTip();
     // Made at the first announcement that goes to the desktop.
     std::unique_ptr<TDesktopNotifier> desktopNotifier_;
 };

@@ -64,11 +64,13 @@ bool IsIpLiteral(const std::string& host) {
 std::vector<TResolvedAddress> ResolveHost(const std::string& host, std::uint16_t port,
                                           Clock::time_point deadline, int cancelFd) {
     if (host.empty() || host.find('\0') != std::string::npos)
-        throw ENetError(TNetErrorKind::ConnectFailed, "no host name");
+        throw ENetError(TNetErrorKind::ConnectFailed, TFailure{TFailureKind::HostNotFound, host},
+                        "no host name");
     std::vector<TResolvedAddress> out;
     if (IsIpLiteral(host)) {
         if (Lookup(host, port, AI_NUMERICHOST, out) != 0 || out.empty())
-            throw ENetError(TNetErrorKind::ConnectFailed, "bad address " + host);
+            throw ENetError(TNetErrorKind::ConnectFailed,
+                            TFailure{TFailureKind::HostNotFound, host}, "bad address " + host);
         return out;
     }
 
@@ -103,11 +105,18 @@ std::vector<TResolvedAddress> ResolveHost(const std::string& host, std::uint16_t
             throw ENetError(TNetErrorKind::Cancelled, "resolving " + host);
         if (n > 0 && (fds[0].revents & POLLIN)) {
             std::lock_guard lock(lookup->mutex);
+            // A name the resolver answered for but that has no address is as
+            // unknown to the user as one it never heard of; a failure of the
+            // resolver itself (no network, no name server) is not.
+            const bool unknown =
+                lookup->status == EAI_NONAME || lookup->status == EAI_NODATA || lookup->status == 0;
+            const TFailure reason{
+                unknown ? TFailureKind::HostNotFound : TFailureKind::Unreachable, host, 0, {}};
             if (lookup->status != 0)
-                throw ENetError(TNetErrorKind::ConnectFailed,
+                throw ENetError(TNetErrorKind::ConnectFailed, reason,
                                 host + ": " + gai_strerror(lookup->status));
             if (lookup->addresses.empty())
-                throw ENetError(TNetErrorKind::ConnectFailed, host + ": no address");
+                throw ENetError(TNetErrorKind::ConnectFailed, reason, host + ": no address");
             return lookup->addresses;
         }
     }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <netinet/in.h>
+#include <string_view>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -171,6 +172,94 @@ THttpErrorKind KindOf(CURLcode code) {
     }
 }
 
+// The one way a transfer fails: the kind for the caller, the words for a
+// log, the reason for the user.
+void Fail(THttpResult& result, THttpErrorKind kind, std::string message, TFailure reason) {
+    result.error = kind;
+    result.errorMessage = std::move(message);
+    reason.Detail = result.errorMessage;
+    result.failure = std::move(reason);
+}
+
+// The host part of an http(s) address, for the reasons that name it.
+std::string HostOf(const std::string& url) {
+    std::string_view rest(url);
+    const std::size_t scheme = rest.find("://");
+    if (scheme != std::string_view::npos)
+        rest.remove_prefix(scheme + 3);
+    rest = rest.substr(0, rest.find_first_of("/?#"));
+    if (const std::size_t at = rest.rfind('@'); at != std::string_view::npos)
+        rest.remove_prefix(at + 1);
+    if (!rest.empty() && rest.front() == '[')
+        return std::string(rest.substr(1, rest.find(']') - 1));
+    return std::string(rest.substr(0, rest.find(':')));
+}
+
+// The limit a transfer that timed out ran into: the connect's when no
+// connection stood, the whole transfer's when it took that long, otherwise
+// the one for a reply that goes quiet.
+int64_t TimedOutAfter(CURL* c, const THttpOptions& options) {
+    auto seconds = [](std::chrono::milliseconds ms) {
+        return static_cast<int64_t>((ms.count() + 500) / 1000);
+    };
+    curl_off_t connectedAt = 0, total = 0;
+    curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connectedAt);
+    curl_easy_getinfo(c, CURLINFO_TOTAL_TIME_T, &total);
+    if (connectedAt == 0)
+        return seconds(options.connectTimeout);
+    const auto elapsed = std::chrono::milliseconds(total / 1000);
+    if (options.totalTimeout.count() > 0 &&
+        elapsed + std::chrono::milliseconds(500) >= options.totalTimeout)
+        return seconds(options.totalTimeout);
+    return seconds(options.replyTimeout);
+}
+
+TFailure ReasonOf(CURLcode code, long verify, std::string_view words, const std::string& host,
+                  int64_t timedOutAfter) {
+    switch (code) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+        return {TFailureKind::BadAddress, host};
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return {TFailureKind::HostNotFound, host};
+    case CURLE_COULDNT_CONNECT:
+        return {TFailureKind::ConnectionRefused, host};
+    case CURLE_OPERATION_TIMEDOUT:
+        return {TFailureKind::TimedOut, host, timedOutAfter};
+    case CURLE_PEER_FAILED_VERIFICATION:
+        // Curl checks the name itself once the chain has verified, and says
+        // so only in its words ("... subject name ... does not match ...",
+        // "no alternative certificate subject name matches ...").
+        if (verify == X509_V_ERR_HOSTNAME_MISMATCH || verify == X509_V_ERR_IP_ADDRESS_MISMATCH ||
+            words.find("subject name") != std::string_view::npos)
+            return {TFailureKind::CertificateNameMismatch, host};
+        if (verify == X509_V_ERR_CERT_HAS_EXPIRED)
+            return {TFailureKind::CertificateExpired, host};
+        return {TFailureKind::CertificateUntrusted, host};
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        return {TFailureKind::TlsFailed, host};
+    case CURLE_TOO_MANY_REDIRECTS:
+        return {TFailureKind::TooManyRedirects, host};
+    case CURLE_FILESIZE_EXCEEDED:
+        return {TFailureKind::TooLarge, host};
+    case CURLE_ABORTED_BY_CALLBACK:
+        return {TFailureKind::Cancelled, host};
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+        return {TFailureKind::ClosedByServer, host};
+    default:
+        return {TFailureKind::ProtocolError, host};
+    }
+}
+
 struct CurlDeleter {
     void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
@@ -235,8 +324,8 @@ THttpResult THttpClient::Get(const std::string& url, const THttpConditions& cond
     char errorBuffer[CURL_ERROR_SIZE] = {};
     std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
     if (!handle) {
-        result.error = THttpErrorKind::Transfer;
-        result.errorMessage = "curl_easy_init failed";
+        Fail(result, THttpErrorKind::Transfer, "curl_easy_init failed",
+             {TFailureKind::ProtocolError});
         return result;
     }
     CURL* c = handle.get();
@@ -312,30 +401,35 @@ THttpResult THttpClient::Get(const std::string& url, const THttpConditions& cond
     // Only a request that did carry a validator can be answered "not modified".
     const bool notModified = code == CURLE_OK && result.status == 304 && headers != nullptr;
 
+    const std::string host = HostOf(result.finalUrl.empty() ? url : result.finalUrl);
     if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
-        result.error = THttpErrorKind::TooLarge;
-        result.errorMessage =
-            "reply body larger than " + std::to_string(options_.maxBodyBytes) + " bytes";
+        Fail(result, THttpErrorKind::TooLarge,
+             "reply body larger than " + std::to_string(options_.maxBodyBytes) + " bytes",
+             {TFailureKind::TooLarge, host});
     } else if (t.refused) {
-        result.error = THttpErrorKind::RefusedRedirect;
-        result.errorMessage = "redirection from an address on the Internet to " + t.refusedAddress +
-                              " in the local network refused (" + result.finalUrl + ")";
+        Fail(result, THttpErrorKind::RefusedRedirect,
+             "redirection from an address on the Internet to " + t.refusedAddress +
+                 " in the local network refused (" + result.finalUrl + ")",
+             {TFailureKind::AddressRefused, t.refusedAddress});
     } else if (t.forbidden && code != CURLE_OK) {
-        result.error = THttpErrorKind::RefusedAddress;
         std::string addresses;
         for (const std::string& ip : t.forbiddenAddresses)
             addresses += (addresses.empty() ? "" : ", ") + ip;
-        result.errorMessage = "connection to " + addresses + " refused (" +
-                              (result.finalUrl.empty() ? url : result.finalUrl) + ")";
+        Fail(result, THttpErrorKind::RefusedAddress,
+             "connection to " + addresses + " refused (" +
+                 (result.finalUrl.empty() ? url : result.finalUrl) + ")",
+             {TFailureKind::AddressRefused, addresses});
     } else if (t.wasCancelled || (code != CURLE_OK && cancelled_.load())) {
-        result.error = THttpErrorKind::Cancelled;
-        result.errorMessage = "cancelled";
+        Fail(result, THttpErrorKind::Cancelled, "cancelled", {TFailureKind::Cancelled});
     } else if (code != CURLE_OK) {
-        result.error = KindOf(code);
-        result.errorMessage = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+        long verify = 0;
+        curl_easy_getinfo(c, CURLINFO_SSL_VERIFYRESULT, &verify);
+        const std::string words = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+        Fail(result, KindOf(code), words,
+             ReasonOf(code, verify, words, host, TimedOutAfter(c, options_)));
     } else if ((result.status < 200 || result.status > 299) && !notModified) {
-        result.error = THttpErrorKind::Status;
-        result.errorMessage = "HTTP status " + std::to_string(result.status);
+        Fail(result, THttpErrorKind::Status, "HTTP status " + std::to_string(result.status),
+             {TFailureKind::HttpStatus, host, result.status});
     }
     if (result.error == THttpErrorKind::None)
         result.body = std::move(t.body);

@@ -7,6 +7,7 @@
 // a redirection from the Internet can't lead into the user's own network.
 // A stricter rule can keep every connection away from chosen addresses.
 
+#include "core/Failure.h"
 #include "net/NetworkAddress.h"
 
 #include <atomic>
@@ -89,6 +90,8 @@ struct THttpResult {
     THttpErrorKind error = THttpErrorKind::None;
     // Words for a log, never shown as the program's own text.
     std::string errorMessage;
+    // The reason the user is told; its Detail is errorMessage.
+    TFailure failure;
     // The final reply's status; 0 when no reply came.
     long status = 0;
     std::string body;

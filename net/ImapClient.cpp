@@ -44,10 +44,11 @@ TImapClient::TImapClient(ILineStream& stream, TImapLimits limits, TImapOptions o
 }
 
 void TImapClient::CheckCredentials(const std::string& user, const std::string& password) {
+    const TFailure reason{TFailureKind::CredentialsUnsendable, {}, 0, {}};
     if (HasLineBreak(user))
-        throw ENetError(TNetErrorKind::InvalidArgument, "line break in the user name");
+        throw ENetError(TNetErrorKind::InvalidArgument, reason, "line break in the user name");
     if (HasLineBreak(password))
-        throw ENetError(TNetErrorKind::InvalidArgument, "line break in the password");
+        throw ENetError(TNetErrorKind::InvalidArgument, reason, "line break in the password");
 }
 
 bool TImapClient::NeedsLiteral(std::string_view text) {
@@ -62,6 +63,26 @@ bool TImapClient::HasCapability(std::string_view cap) const {
         if (ImapEqualNoCase(word, cap))
             return true;
     return false;
+}
+
+void TImapClient::Fail(const ENetError& error) {
+    if (error.Kind() != TNetErrorKind::Refused && error.Kind() != TNetErrorKind::InvalidArgument)
+        broken_ = true;
+    if (broken_ && !brokenBy_.Failed())
+        brokenBy_ = error.Reason();
+    throw error;
+}
+
+void TImapClient::Fail(TNetErrorKind kind, const std::string& message, TFailureKind reason) {
+    Fail(ENetError(
+        kind, TFailure{reason == TFailureKind::None ? DefaultFailureKind(kind) : reason, {}, 0, {}},
+        message));
+}
+
+void TImapClient::RefusedAs(const ENetError& error, TFailureKind reason) {
+    if (error.Kind() == TNetErrorKind::Refused)
+        Fail(TNetErrorKind::Refused, error.Reason().Detail, reason);
+    Fail(error);
 }
 
 void TImapClient::EnsureUsable() const {
@@ -80,9 +101,7 @@ void TImapClient::Send(const std::vector<std::string>& lines) {
     try {
         stream_.WriteLines(lines);
     } catch (const ENetError& e) {
-        if (e.Kind() != TNetErrorKind::InvalidArgument)
-            broken_ = true;
-        throw;
+        Fail(e);
     }
 }
 
@@ -91,14 +110,12 @@ TImapResponse TImapClient::ReadResponse() {
     std::string raw;
     try {
         raw = ReadImapResponse(stream_, limits_.read);
-    } catch (const ENetError&) {
-        broken_ = true;
-        throw;
+    } catch (const ENetError& e) {
+        Fail(e);
     }
     auto r = ParseImapResponse(raw);
     if (!r) {
-        broken_ = true;
-        throw ENetError(TNetErrorKind::BadReply, "not an IMAP response");
+        Fail(TNetErrorKind::BadReply, "not an IMAP response");
     }
     return std::move(*r);
 }
@@ -129,7 +146,7 @@ TImapResponse TImapClient::Completed(const TImapResponse& r, const std::string& 
         TakeCapabilityCode(r);
         return r;
     }
-    throw ENetError(TNetErrorKind::Refused, shownAs + ": " + r.status + " " + r.text);
+    Fail(TNetErrorKind::Refused, shownAs + ": " + r.status + " " + r.text);
 }
 
 std::string TImapClient::SendTagged(const std::string& command) {
@@ -158,21 +175,18 @@ TImapResponse TImapClient::AwaitTagged(const std::string& tag, const std::string
                 return Completed(r, shownAs);
             }
             if (std::find(pending_.begin(), pending_.end(), r.tag) == pending_.end()) {
-                broken_ = true;
-                throw ENetError(TNetErrorKind::BadReply, shownAs + ": reply to no command");
+                Fail(TNetErrorKind::BadReply, shownAs + ": reply to no command");
             }
             done(r.tag);
             early_.emplace(r.tag, std::move(r));
             continue;
         }
         if (r.kind == TImapResponse::Continuation) {
-            broken_ = true;
-            throw ENetError(TNetErrorKind::BadReply, shownAs + ": unexpected continuation");
+            Fail(TNetErrorKind::BadReply, shownAs + ": unexpected continuation");
         }
         Untagged(r, onData);
     }
-    broken_ = true;
-    throw ENetError(TNetErrorKind::TooLong, shownAs + ": too many responses");
+    Fail(TNetErrorKind::TooLong, shownAs + ": too many responses");
 }
 
 TImapResponse TImapClient::Command(const std::vector<std::string>& parts,
@@ -187,20 +201,17 @@ TImapResponse TImapClient::Command(const std::vector<std::string>& parts,
                 asked = true;
             } else if (r.kind == TImapResponse::Tagged) {
                 if (r.tag != tag) {
-                    broken_ = true;
-                    throw ENetError(TNetErrorKind::BadReply, shownAs + ": reply to no command");
+                    Fail(TNetErrorKind::BadReply, shownAs + ": reply to no command");
                 }
                 pending_.clear();
                 Completed(r, shownAs);
-                broken_ = true;
-                throw ENetError(TNetErrorKind::BadReply, shownAs + ": ended before its literal");
+                Fail(TNetErrorKind::BadReply, shownAs + ": ended before its literal");
             } else {
                 Untagged(r, onData);
             }
         }
         if (!asked) {
-            broken_ = true;
-            throw ENetError(TNetErrorKind::TooLong, shownAs + ": too many responses");
+            Fail(TNetErrorKind::TooLong, shownAs + ": too many responses");
         }
         Send({parts[i]});
     }
@@ -222,24 +233,27 @@ void TImapClient::Open(const std::string& user, const std::string& password) {
     const TImapResponse greeting = ReadResponse();
     if (greeting.kind != TImapResponse::Untagged ||
         (greeting.status != "OK" && greeting.status != "PREAUTH" && greeting.status != "BYE")) {
-        broken_ = true;
-        throw ENetError(TNetErrorKind::BadReply, "greeting: not an IMAP greeting");
+        Fail(TNetErrorKind::BadReply, "greeting: not an IMAP greeting");
     }
     if (greeting.status == "BYE") {
+        // A server that says goodbye at once takes nothing after it.
         broken_ = true;
-        throw ENetError(TNetErrorKind::Refused, "greeting: " + greeting.text);
+        Fail(TNetErrorKind::Refused, "greeting: " + greeting.text);
     }
     preauth_ = greeting.status == "PREAUTH";
     TakeCapabilityCode(greeting);
     ReadCapabilities();
     if (!preauth_ && options_.upgradeToTls && !stream_.TlsActive() && HasCapability("STARTTLS")) {
         // A refused STARTTLS ends the login rather than sending the password in clear.
-        Command({"STARTTLS"}, "STARTTLS");
+        try {
+            Command({"STARTTLS"}, "STARTTLS");
+        } catch (const ENetError& e) {
+            RefusedAs(e, TFailureKind::StartTlsRefused);
+        }
         try {
             stream_.StartTls();
-        } catch (const ENetError&) {
-            broken_ = true;
-            throw;
+        } catch (const ENetError& e) {
+            Fail(e);
         }
         upgraded_ = true;
         // What the server offered in clear can't be trusted; ask again.
@@ -249,13 +263,12 @@ void TImapClient::Open(const std::string& user, const std::string& password) {
     if (preauth_)
         return;
     if (options_.requireTls && !stream_.TlsActive()) {
-        broken_ = true;
-        throw ENetError(TNetErrorKind::TlsFailed,
-                        "the server no longer offers a secure connection");
+        Fail(TNetErrorKind::TlsFailed, "the server no longer offers a secure connection",
+             TFailureKind::NoSecureConnection);
     }
     if (HasCapability("LOGINDISABLED"))
-        throw ENetError(TNetErrorKind::Refused,
-                        "LOGIN: the server takes no login on this connection");
+        Fail(TNetErrorKind::Refused, "LOGIN: the server takes no login on this connection",
+             TFailureKind::LoginDisabled);
     // Each argument a quoted string, or a literal the server asks for in turn.
     std::vector<std::string> parts{"LOGIN "};
     auto add = [&parts](const std::string& arg) {
@@ -271,7 +284,11 @@ void TImapClient::Open(const std::string& user, const std::string& password) {
     add(user);
     parts.back() += ' ';
     add(password);
-    Command(parts, "LOGIN");
+    try {
+        Command(parts, "LOGIN");
+    } catch (const ENetError& e) {
+        RefusedAs(e, TFailureKind::LoginRefused);
+    }
     ReadCapabilities();
 }
 

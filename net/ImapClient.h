@@ -11,6 +11,7 @@
 
 #include "net/ImapResponse.h"
 #include "net/LineStream.h"
+#include "net/NetError.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -86,6 +87,8 @@ public:
     void Open(const std::string& user, const std::string& password);
 
     bool Usable() const { return !broken_; }
+    // What ended the session, once it is no longer usable (none after LOGOUT).
+    const TFailure& BrokenBy() const { return brokenBy_; }
     bool Preauthenticated() const { return preauth_; }
     bool UpgradedWithStartTls() const { return upgraded_; }
     // True when the capabilities last announced name cap (any case).
@@ -122,6 +125,13 @@ public:
 private:
     using THandler = std::function<void(const TImapResponse&)>;
 
+    // The one way out of a failure: every error but a refusal or input that
+    // can't be sent leaves the session unusable, then the error is thrown.
+    [[noreturn]] void Fail(const ENetError& error);
+    [[noreturn]] void Fail(TNetErrorKind kind, const std::string& message,
+                           TFailureKind reason = TFailureKind::None);
+    // Fails with `error`, a refusal of it named `reason` for the user.
+    [[noreturn]] void RefusedAs(const ENetError& error, TFailureKind reason);
     void EnsureUsable() const;
     std::string NextTag();
     void Send(const std::vector<std::string>& lines);
@@ -151,6 +161,7 @@ private:
     std::vector<std::string> pending_;           // tags sent, tagged reply not yet read
     std::map<std::string, TImapResponse> early_; // tagged replies read before their turn
     bool broken_ = false;
+    TFailure brokenBy_;
     bool preauth_ = false;
     bool upgraded_ = false;
 };

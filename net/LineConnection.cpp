@@ -74,6 +74,20 @@ private:
     bool wasPending_ = false;
 };
 
+// What a refused certificate means to the user: another host's name, an
+// expired one, or one that does not lead to a trusted authority.
+TFailureKind CertificateFailure(long verify) {
+    switch (verify) {
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+    case X509_V_ERR_IP_ADDRESS_MISMATCH:
+        return TFailureKind::CertificateNameMismatch;
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+        return TFailureKind::CertificateExpired;
+    default:
+        return TFailureKind::CertificateUntrusted;
+    }
+}
+
 } // namespace
 
 TLineConnection::TLineConnection(TConnectionSettings settings)
@@ -96,8 +110,25 @@ void TLineConnection::Cancel() {
 }
 
 void TLineConnection::Fail(TNetErrorKind kind, const std::string& message) {
+    Fail(kind, TFailure{DefaultFailureKind(kind), host_, 0, {}}, message);
+}
+
+void TLineConnection::Fail(TNetErrorKind kind, TFailure reason, const std::string& message) {
     failed_ = true;
-    throw ENetError(kind, host_.empty() ? message : host_ + ": " + message);
+    if (reason.Subject.empty())
+        reason.Subject = host_;
+    const std::string text = host_.empty() ? message : host_ + ": " + message;
+    reason.Detail = text;
+    throw ENetError(kind, std::move(reason), text);
+}
+
+void TLineConnection::FailTimedOut(Clock::time_point deadline, const std::string& message) {
+    const Clock::duration limit =
+        deadline >= endBy_ ? Clock::duration(settings_.checkDeadline) : stepLimit_;
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(limit + std::chrono::milliseconds(500));
+    Fail(TNetErrorKind::TimedOut, TFailure{TFailureKind::TimedOut, host_, seconds.count(), {}},
+         message);
 }
 
 void TLineConnection::Close() {
@@ -145,11 +176,17 @@ void TLineConnection::ConnectTo(const std::string& host, std::uint16_t port,
     std::vector<TResolvedAddress> addresses;
     try {
         addresses = ResolveHost(host, port, deadline, cancelFd_);
-    } catch (const ENetError&) {
-        failed_ = true;
-        throw;
+    } catch (const ENetError& e) {
+        if (e.Kind() == TNetErrorKind::TimedOut)
+            FailTimedOut(deadline, "resolving the name took too long");
+        // The resolver's words name the host already.
+        std::string words = e.Reason().Detail;
+        if (words.starts_with(host + ": "))
+            words.erase(0, host.size() + 2);
+        Fail(e.Kind(), e.Reason(), words);
     }
     std::string lastError = "no address";
+    int lastErrno = 0;
     for (const TResolvedAddress& a : addresses) {
         const int fd = socket(a.family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
         if (fd < 0) {
@@ -168,17 +205,23 @@ void TLineConnection::ConnectTo(const std::string& host, std::uint16_t port,
             socklen_t len = sizeof err;
             if (getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0)
                 return;
-            lastError = strerror(err ? err : errno);
+            lastErrno = err ? err : errno;
+            lastError = strerror(lastErrno);
         } else {
-            lastError = strerror(errno);
+            lastErrno = errno;
+            lastError = strerror(lastErrno);
         }
         close(fd_);
         fd_ = -1;
     }
-    Fail(TNetErrorKind::ConnectFailed, "port " + std::to_string(port) + ": " + lastError);
+    const TFailureKind reason =
+        lastErrno == ECONNREFUSED ? TFailureKind::ConnectionRefused : TFailureKind::Unreachable;
+    Fail(TNetErrorKind::ConnectFailed, TFailure{reason, host, port, {}},
+         "port " + std::to_string(port) + ": " + lastError);
 }
 
-TLineConnection::Clock::time_point TLineConnection::StepEnd(Clock::duration limit) const {
+TLineConnection::Clock::time_point TLineConnection::StepEnd(Clock::duration limit) {
+    stepLimit_ = limit;
     const auto now = Clock::now();
     if (limit >= endBy_ - now)
         return endBy_;
@@ -193,10 +236,10 @@ void TLineConnection::Wait(short events, Clock::time_point deadline) {
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0 && deadline >= endBy_) {
             deadlinePassed_ = true;
-            Fail(TNetErrorKind::TimedOut, "the connection's deadline has passed");
+            FailTimedOut(deadline, "the connection's deadline has passed");
         }
         if (left <= 0)
-            Fail(TNetErrorKind::TimedOut, "no answer in time");
+            FailTimedOut(deadline, "no answer in time");
         pollfd fds[2] = {{fd_, events, 0}, {cancelFd_, POLLIN, 0}};
         const int n = poll(fds, 2, static_cast<int>(std::min<long long>(left, 1 << 30)));
         if (n < 0) {
@@ -212,7 +255,7 @@ void TLineConnection::Wait(short events, Clock::time_point deadline) {
         if (fds[0].revents & (events | POLLERR | POLLHUP | POLLNVAL))
             return;
     }
-    Fail(TNetErrorKind::TimedOut, "no answer in time");
+    FailTimedOut(Clock::time_point{}, "no answer in time");
 }
 
 void TLineConnection::Handshake(Clock::time_point deadline) {
@@ -256,7 +299,9 @@ void TLineConnection::Handshake(Clock::time_point deadline) {
         const long verify = SSL_get_verify_result(ssl_);
         if (verify != X509_V_OK) {
             ERR_clear_error();
-            Fail(TNetErrorKind::CertificateRefused, X509_verify_cert_error_string(verify));
+            Fail(TNetErrorKind::CertificateRefused,
+                 TFailure{CertificateFailure(verify), host_, 0, {}},
+                 X509_verify_cert_error_string(verify));
         }
         if (err == SSL_ERROR_ZERO_RETURN || (err == SSL_ERROR_SYSCALL && ERR_peek_error() == 0))
             Fail(TNetErrorKind::ClosedByPeer, "connection closed during the TLS handshake");
@@ -322,7 +367,7 @@ void TLineConnection::FillBuffer(Clock::time_point deadline) {
         Fail(errno == ECONNRESET ? TNetErrorKind::ClosedByPeer : TNetErrorKind::ConnectFailed,
              strerror(errno));
     }
-    Fail(TNetErrorKind::TimedOut, "no answer in time");
+    FailTimedOut(Clock::time_point{}, "no answer in time");
 }
 
 std::string TLineConnection::ReadLine() {
@@ -341,7 +386,7 @@ std::string TLineConnection::ReadLine() {
             return std::move(*line);
         FillBuffer(deadline);
     }
-    Fail(TNetErrorKind::TimedOut, "no line end in time");
+    FailTimedOut(Clock::time_point{}, "no line end in time");
 }
 
 std::string TLineConnection::ReadBytes(std::size_t count) {
@@ -357,7 +402,7 @@ std::string TLineConnection::ReadBytes(std::size_t count) {
             return bytes;
         FillBuffer(StepEnd(settings_.replyTimeout));
     }
-    Fail(TNetErrorKind::TimedOut, "literal did not end in time");
+    FailTimedOut(Clock::time_point{}, "literal did not end in time");
 }
 
 void TLineConnection::SendAll(const std::string& bytes, Clock::time_point deadline) {
@@ -405,7 +450,7 @@ void TLineConnection::SendAll(const std::string& bytes, Clock::time_point deadli
         Fail(TNetErrorKind::ClosedByPeer, n < 0 ? strerror(errno) : "connection closed");
     }
     if (done < bytes.size())
-        Fail(TNetErrorKind::TimedOut, "write did not end");
+        FailTimedOut(Clock::time_point{}, "write did not end");
 }
 
 void TLineConnection::WriteLines(const std::vector<std::string>& lines) {

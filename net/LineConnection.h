@@ -57,9 +57,15 @@ private:
     void SendAll(const std::string& bytes, Clock::time_point deadline);
     // Waits until fd_ is ready for events; throws on the deadline or a cancel.
     void Wait(short events, Clock::time_point deadline);
-    // The end of a step that may take `limit`, cut at the connection's deadline.
-    Clock::time_point StepEnd(Clock::duration limit) const;
+    // The end of a step that may take `limit`, cut at the connection's
+    // deadline; the limit is what a time-out of the step reports.
+    Clock::time_point StepEnd(Clock::duration limit);
+    // The one way out of a failed step: the connection is marked failed and
+    // the error names the host, with the kind's default reason or `reason`.
     [[noreturn]] void Fail(TNetErrorKind kind, const std::string& message);
+    [[noreturn]] void Fail(TNetErrorKind kind, TFailure reason, const std::string& message);
+    // A time-out of the step that ends at `deadline`.
+    [[noreturn]] void FailTimedOut(Clock::time_point deadline, const std::string& message);
     void FreeTls();
 
     TConnectionSettings settings_;
@@ -69,6 +75,7 @@ private:
     std::atomic<bool> cancelled_{false};
     bool failed_ = false;
     Clock::time_point endBy_ = Clock::time_point::max();
+    Clock::duration stepLimit_{};
     bool deadlinePassed_ = false;
     SSL_CTX* ctx_ = nullptr;
     SSL* ssl_ = nullptr;

@@ -96,10 +96,11 @@ TPop3Client::TPop3Client(ILineStream& stream, TPop3Limits limits, TPop3Options o
 }
 
 void TPop3Client::CheckCredentials(const std::string& user, const std::string& password) {
+    const TFailure reason{TFailureKind::CredentialsUnsendable, {}, 0, {}};
     if (HasLineBreak(user))
-        throw ENetError(TNetErrorKind::InvalidArgument, "line break in the user name");
+        throw ENetError(TNetErrorKind::InvalidArgument, reason, "line break in the user name");
     if (HasLineBreak(password))
-        throw ENetError(TNetErrorKind::InvalidArgument, "line break in the password");
+        throw ENetError(TNetErrorKind::InvalidArgument, reason, "line break in the password");
 }
 
 bool TPop3Client::HasCapability(std::string_view cap) const {
@@ -111,7 +112,21 @@ bool TPop3Client::HasCapability(std::string_view cap) const {
     return false;
 }
 
-void TPop3Client::EnsureUsable() const {
+void TPop3Client::Fail(const ENetError& error) {
+    if (error.Kind() != TNetErrorKind::Refused && error.Kind() != TNetErrorKind::InvalidArgument)
+        broken_ = true;
+    if (broken_ && !brokenBy_.Failed())
+        brokenBy_ = error.Reason();
+    throw error;
+}
+
+void TPop3Client::Fail(TNetErrorKind kind, const std::string& message, TFailureKind reason) {
+    Fail(ENetError(
+        kind, TFailure{reason == TFailureKind::None ? DefaultFailureKind(kind) : reason, {}, 0, {}},
+        message));
+}
+
+void TPop3Client::EnsureUsable() {
     if (broken_)
         throw ENetError(TNetErrorKind::ClosedByPeer, "POP3 session already failed");
 }
@@ -121,50 +136,48 @@ void TPop3Client::Send(const std::vector<std::string>& lines) {
     try {
         stream_.WriteLines(lines);
     } catch (const ENetError& e) {
-        if (e.Kind() != TNetErrorKind::InvalidArgument)
-            broken_ = true;
-        throw;
+        Fail(e);
     }
 }
 
-std::string TPop3Client::ReadStatus(const std::string& command) {
+std::string TPop3Client::ReadStatus(const std::string& command, TFailureKind refusal) {
     EnsureUsable();
     std::string line;
     try {
         line = stream_.ReadLine();
-    } catch (const ENetError&) {
-        broken_ = true;
-        throw;
+    } catch (const ENetError& e) {
+        Fail(e);
     }
     if (IsStatus(line, "+OK"))
         return std::string(TrimSpaces(std::string_view(line).substr(3)));
     if (IsStatus(line, "-ERR"))
-        throw ENetError(TNetErrorKind::Refused,
-                        command + ": " + std::string(TrimSpaces(std::string_view(line).substr(4))));
-    broken_ = true;
-    throw ENetError(TNetErrorKind::BadReply, command + ": not a POP3 status line");
+        Fail(TNetErrorKind::Refused,
+             command + ": " + std::string(TrimSpaces(std::string_view(line).substr(4))), refusal);
+    // Not even a refusal: whatever follows can't be read in step.
+    Fail(TNetErrorKind::BadReply, command + ": not a POP3 status line");
 }
 
-std::string TPop3Client::Command(const std::string& line, const std::string& shownAs) {
+std::string TPop3Client::Command(const std::string& line, const std::string& shownAs,
+                                 TFailureKind refusal) {
     Send({line});
-    return ReadStatus(shownAs.empty() ? line : shownAs);
+    return ReadStatus(shownAs.empty() ? line : shownAs, refusal);
 }
 
 std::vector<std::string> TPop3Client::ReadList(const TMultiLineLimits& limits) {
     try {
         return ReadMultiLineList(stream_, limits);
-    } catch (const ENetError&) {
+    } catch (const ENetError& e) {
         broken_ = true;
-        throw;
+        Fail(e);
     }
 }
 
 std::string TPop3Client::ReadText(const TMultiLineLimits& limits) {
     try {
         return ReadMultiLineText(stream_, limits);
-    } catch (const ENetError&) {
+    } catch (const ENetError& e) {
         broken_ = true;
-        throw;
+        Fail(e);
     }
 }
 
@@ -187,12 +200,12 @@ void TPop3Client::Open(const std::string& user, const std::string& password) {
     ReadCapabilities();
     if (options_.upgradeToTls && !stream_.TlsActive() && HasCapability("STLS")) {
         // A refused STLS ends the session rather than sending the password in clear.
-        Command("STLS");
+        Command("STLS", {}, TFailureKind::StartTlsRefused);
         try {
             stream_.StartTls();
-        } catch (const ENetError&) {
+        } catch (const ENetError& e) {
             broken_ = true;
-            throw;
+            Fail(e);
         }
         upgraded_ = true;
         // What the server offered in clear can't be trusted; ask again.
@@ -200,11 +213,13 @@ void TPop3Client::Open(const std::string& user, const std::string& password) {
     }
     if (options_.requireTls && !stream_.TlsActive()) {
         broken_ = true;
-        throw ENetError(TNetErrorKind::TlsFailed,
-                        "the server no longer offers a secure connection");
+        Fail(TNetErrorKind::TlsFailed, "the server no longer offers a secure connection",
+             TFailureKind::NoSecureConnection);
     }
-    Command("USER " + user, "USER");
-    Command("PASS " + password, "PASS");
+    // Servers refuse an unknown user at USER or only at PASS, so as not to
+    // tell which it was: both are a refused login to the user.
+    Command("USER " + user, "USER", TFailureKind::LoginRefused);
+    Command("PASS " + password, "PASS", TFailureKind::LoginRefused);
 }
 
 std::vector<TPop3Uid> TPop3Client::UniqueIds() {
@@ -222,6 +237,7 @@ std::int64_t TPop3Client::ParseSize(const std::string& statusText) const {
     const auto [second, tail] = SplitWord(rest);
     const auto number = ParseNumber<std::int64_t>(first);
     const auto size = ParseNumber<std::int64_t>(second);
+    // A bad size costs only its message: the session stays usable.
     if (!number || !size || *size < 0 || *size > kMaxMessageSize)
         throw ENetError(TNetErrorKind::BadReply, "LIST: no size in the reply");
     return *size;

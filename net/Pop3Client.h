@@ -10,6 +10,7 @@
 
 #include "net/LineStream.h"
 #include "net/MultiLineReply.h"
+#include "net/NetError.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -69,6 +70,8 @@ public:
     void Open(const std::string& user, const std::string& password);
 
     bool Usable() const { return !broken_; }
+    // What ended the session, once it is no longer usable (none after QUIT).
+    const TFailure& BrokenBy() const { return brokenBy_; }
     bool UpgradedWithStls() const { return upgraded_; }
     // The capability lines of the last "CAPA" (empty when the server refused it).
     const std::vector<std::string>& Capabilities() const { return capabilities_; }
@@ -102,12 +105,20 @@ public:
     bool Quit() noexcept;
 
 private:
-    void EnsureUsable() const;
+    // The one way out of a failure: every error but a refusal or input that
+    // can't be sent leaves the session unusable, then the error is thrown.
+    [[noreturn]] void Fail(const ENetError& error);
+    [[noreturn]] void Fail(TNetErrorKind kind, const std::string& message,
+                           TFailureKind reason = TFailureKind::None);
+    void EnsureUsable();
     void Send(const std::vector<std::string>& lines);
     // Reads a status line: "+OK ..." returns the text after "+OK"; "-ERR ..."
-    // throws Refused; anything else throws BadReply and breaks the session.
-    std::string ReadStatus(const std::string& command);
-    std::string Command(const std::string& line, const std::string& shownAs = {});
+    // throws Refused with `refusal` as its reason; anything else throws
+    // BadReply and breaks the session.
+    std::string ReadStatus(const std::string& command,
+                           TFailureKind refusal = TFailureKind::ServerRefused);
+    std::string Command(const std::string& line, const std::string& shownAs = {},
+                        TFailureKind refusal = TFailureKind::ServerRefused);
     std::vector<std::string> ReadList(const TMultiLineLimits& limits);
     std::string ReadText(const TMultiLineLimits& limits);
     void ReadCapabilities();
@@ -120,6 +131,7 @@ private:
     TPop3Options options_;
     std::vector<std::string> capabilities_;
     bool broken_ = false;
+    TFailure brokenBy_;
     bool upgraded_ = false;
 };
 

@@ -50,17 +50,24 @@ TSmtpClient::TSmtpClient(ILineStream& stream, std::size_t maxReplyLines)
     : stream_(stream), maxReplyLines_(std::clamp<std::size_t>(maxReplyLines, 1, 100000)) {}
 
 void TSmtpClient::CheckCredentials(const std::string& user, const std::string& password) {
+    const TFailure reason{TFailureKind::CredentialsUnsendable, {}, 0, {}};
     if (HasLineBreak(user))
-        throw ENetError(TNetErrorKind::InvalidArgument, "line break or NUL in the user name");
+        throw ENetError(TNetErrorKind::InvalidArgument, reason,
+                        "line break or NUL in the user name");
     if (HasLineBreak(password))
-        throw ENetError(TNetErrorKind::InvalidArgument, "line break or NUL in the password");
+        throw ENetError(TNetErrorKind::InvalidArgument, reason,
+                        "line break or NUL in the password");
 }
 
 void TSmtpClient::CheckAddress(const std::string& address) {
+    // Not the server's refusal, but the same to the user: this address
+    // can't be used.
+    const TFailure reason{TFailureKind::RecipientRefused, address, 0, {}};
     if (address.empty())
-        throw ENetError(TNetErrorKind::InvalidArgument, "empty address");
+        throw ENetError(TNetErrorKind::InvalidArgument, reason, "empty address");
     if (HasLineBreak(address) || address.find_first_of("<>") != std::string::npos)
-        throw ENetError(TNetErrorKind::InvalidArgument, "address with a line break or bracket");
+        throw ENetError(TNetErrorKind::InvalidArgument, reason,
+                        "address with a line break or bracket");
 }
 
 bool TSmtpClient::HasExtension(std::string_view name) const {
@@ -92,6 +99,20 @@ bool TSmtpClient::OffersAuth(std::string_view mechanism) const {
     return false;
 }
 
+void TSmtpClient::Fail(const ENetError& error) {
+    if (error.Kind() != TNetErrorKind::Refused && error.Kind() != TNetErrorKind::InvalidArgument)
+        broken_ = true;
+    if (broken_ && !brokenBy_.Failed())
+        brokenBy_ = error.Reason();
+    throw error;
+}
+
+void TSmtpClient::Fail(TNetErrorKind kind, const std::string& message, TFailure reason) {
+    if (!reason.Failed())
+        reason.Kind = DefaultFailureKind(kind);
+    Fail(ENetError(kind, std::move(reason), message));
+}
+
 void TSmtpClient::EnsureUsable() const {
     if (broken_)
         throw ENetError(TNetErrorKind::ClosedByPeer, "SMTP session already failed");
@@ -102,9 +123,7 @@ void TSmtpClient::Send(const std::vector<std::string>& lines) {
     try {
         stream_.WriteLines(lines);
     } catch (const ENetError& e) {
-        if (e.Kind() != TNetErrorKind::InvalidArgument)
-            broken_ = true;
-        throw;
+        Fail(e);
     }
 }
 
@@ -115,23 +134,23 @@ int TSmtpClient::ReadCode(std::vector<std::string>* lines) {
         if (lines)
             *lines = std::move(reply.lines);
         return reply.code;
-    } catch (...) {
+    } catch (const ENetError& e) {
         broken_ = true;
-        throw;
+        Fail(e);
     }
 }
 
 int TSmtpClient::Expect(std::initializer_list<int> codes, const std::string& command,
-                        std::vector<std::string>* lines) {
-    const int code = ReadCode(lines);
+                        TFailure refusal) {
+    const int code = ReadCode();
     if (std::find(codes.begin(), codes.end(), code) != codes.end())
         return code;
     if (code >= 400)
-        throw ENetError(TNetErrorKind::Refused, command + ": refused with " + CodeText(code));
+        Fail(TNetErrorKind::Refused, command + ": refused with " + CodeText(code),
+             std::move(refusal));
     // A success the step did not ask for (354 for a command, 250 for DATA)
     // leaves client and server out of step.
-    broken_ = true;
-    throw ENetError(TNetErrorKind::BadReply, command + ": unexpected reply " + CodeText(code));
+    Fail(TNetErrorKind::BadReply, command + ": unexpected reply " + CodeText(code));
 }
 
 void TSmtpClient::Hello(const std::string& helloName) {
@@ -145,8 +164,7 @@ void TSmtpClient::Hello(const std::string& helloName) {
         return;
     }
     if (code < 400) {
-        broken_ = true;
-        throw ENetError(TNetErrorKind::BadReply, "EHLO: unexpected reply " + CodeText(code));
+        Fail(TNetErrorKind::BadReply, "EHLO: unexpected reply " + CodeText(code));
     }
     // A server from before the extensions only knows HELO.
     Send({"HELO " + helloName});
@@ -164,21 +182,20 @@ void TSmtpClient::Open(const std::string& helloName, const TSmtpLogin& login) {
         // A server that offers TLS gets no password in clear: a refused
         // STARTTLS or a failed handshake ends the session here.
         Send({"STARTTLS"});
-        Expect({220}, "STARTTLS");
+        Expect({220}, "STARTTLS", {TFailureKind::StartTlsRefused});
         try {
             stream_.StartTls();
-        } catch (...) {
+        } catch (const ENetError& e) {
             broken_ = true;
-            throw;
+            Fail(e);
         }
         upgraded_ = true;
         // What the server said in clear can't be trusted; ask again.
         Hello(helloName);
     }
     if (wantsLogin && login.requireTls && !stream_.TlsActive()) {
-        broken_ = true;
-        throw ENetError(TNetErrorKind::TlsFailed,
-                        "the server no longer offers a secure connection");
+        Fail(TNetErrorKind::TlsFailed, "the server no longer offers a secure connection",
+             {TFailureKind::NoSecureConnection});
     }
     if (wantsLogin)
         LogIn(login);
@@ -187,11 +204,11 @@ void TSmtpClient::Open(const std::string& helloName, const TSmtpLogin& login) {
 void TSmtpClient::LogIn(const TSmtpLogin& login) {
     if (OffersAuth("LOGIN")) {
         Send({"AUTH LOGIN"});
-        Expect({334}, "AUTH LOGIN");
+        Expect({334}, "AUTH LOGIN", {TFailureKind::LoginRefused});
         Send({Base64Encode(login.user)});
-        Expect({334}, "AUTH LOGIN user name");
+        Expect({334}, "AUTH LOGIN user name", {TFailureKind::LoginRefused});
         Send({Base64Encode(login.password)});
-        Expect({235}, "AUTH LOGIN password");
+        Expect({235}, "AUTH LOGIN password", {TFailureKind::LoginRefused});
         auth_ = TSmtpAuth::Login;
     } else if (OffersAuth("PLAIN")) {
         // Servers that dropped LOGIN nearly all keep PLAIN; without it the
@@ -202,7 +219,7 @@ void TSmtpClient::LogIn(const TSmtpLogin& login) {
         credentials += '\0';
         credentials += login.password;
         Send({"AUTH PLAIN " + Base64Encode(credentials)});
-        Expect({235}, "AUTH PLAIN");
+        Expect({235}, "AUTH PLAIN", {TFailureKind::LoginRefused});
         auth_ = TSmtpAuth::Plain;
     }
 }
@@ -225,16 +242,16 @@ void TSmtpClient::SendMail(const std::string& sender, const std::vector<std::str
     data.push_back(".");
 
     Send({"MAIL FROM:<" + sender + ">"});
-    Expect({250}, "MAIL FROM");
+    Expect({250}, "MAIL FROM", {TFailureKind::SenderRefused, sender});
     try {
         for (const std::string& r : recipients) {
             Send({"RCPT TO:<" + r + ">"});
-            Expect({250, 251}, "RCPT TO");
+            Expect({250, 251}, "RCPT TO", {TFailureKind::RecipientRefused, r});
         }
         Send({"DATA"});
         Expect({354}, "DATA");
         Send(data);
-        Expect({250}, "message content");
+        Expect({250}, "message content", {TFailureKind::MessageRefused});
     } catch (const ENetError&) {
         Reset();
         throw;

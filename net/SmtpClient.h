@@ -10,6 +10,7 @@
 // kind Refused) ends only the step it answers.
 
 #include "net/LineStream.h"
+#include "net/NetError.h"
 
 #include <cstddef>
 #include <string>
@@ -50,6 +51,8 @@ public:
     void Open(const std::string& helloName, const TSmtpLogin& login);
 
     bool Usable() const { return !broken_; }
+    // What ended the session, once it is no longer usable (none after QUIT).
+    const TFailure& BrokenBy() const { return brokenBy_; }
     bool SaidHelo() const { return helo_; }
     bool UpgradedWithStartTls() const { return upgraded_; }
     TSmtpAuth LoggedInWith() const { return auth_; }
@@ -74,14 +77,18 @@ public:
     bool Quit() noexcept;
 
 private:
+    // The one way out of a failure: every error but a refusal or input that
+    // can't be sent leaves the session unusable, then the error is thrown.
+    [[noreturn]] void Fail(const ENetError& error);
+    [[noreturn]] void Fail(TNetErrorKind kind, const std::string& message, TFailure reason = {});
     void EnsureUsable() const;
     void Send(const std::vector<std::string>& lines);
     int ReadCode(std::vector<std::string>* lines = nullptr);
     // Reads the reply and returns its code when it is one of the codes
-    // expected; an error reply throws Refused, anything else BadReply and
-    // breaks the session.
-    int Expect(std::initializer_list<int> codes, const std::string& command,
-               std::vector<std::string>* lines = nullptr);
+    // expected; an error reply throws Refused with `refusal` as its reason
+    // (ServerRefused when none is given), anything else BadReply and breaks
+    // the session.
+    int Expect(std::initializer_list<int> codes, const std::string& command, TFailure refusal = {});
     void Hello(const std::string& helloName);
     void LogIn(const TSmtpLogin& login);
     void Reset() noexcept;
@@ -90,6 +97,7 @@ private:
     std::size_t maxReplyLines_;
     std::vector<std::string> extensions_;
     bool broken_ = false;
+    TFailure brokenBy_;
     bool helo_ = false;
     bool upgraded_ = false;
     TSmtpAuth auth_ = TSmtpAuth::None;

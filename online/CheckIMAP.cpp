@@ -97,7 +97,6 @@ int32_t CheckIMAPFolder(TWorkerContext& context, int32_t position, TImapSession&
 }
 
 int32_t CheckIMAP(TWorkerContext& context, int32_t position) {
-    TaskHost& host = *context.Host;
     const TAcnt& account = context.Accounts[static_cast<size_t>(position)];
 
     // 1. The seen list, read once for every mailbox; with OnlyNew off the
@@ -117,10 +116,12 @@ int32_t CheckIMAP(TWorkerContext& context, int32_t position) {
     // clear connection, LOGIN (none after PREAUTH).
     const bool goOn = EnsureImapPassword(context, position);
     TImapSession session(context);
-    // 6. Not connected: note 5, unless the user cancelled the prompt.
-    if (!goOn || !session.Open(context.Accounts[static_cast<size_t>(position)])) {
-        if (goOn)
-            host.Post(TNote{5, 2});
+    // 6. Not connected: note 5 with its reason, unless the user cancelled
+    // the prompt.
+    if (!goOn)
+        return 0;
+    if (const auto failure = session.Open(context.Accounts[static_cast<size_t>(position)])) {
+        ReportFailure(context, position, TFailedWork::Mail, *failure);
         return 0;
     }
 
@@ -133,6 +134,6 @@ int32_t CheckIMAP(TWorkerContext& context, int32_t position) {
     // like one that can't be reached; what was recorded stays recorded.
     session.End();
     if (session.TimedOut())
-        host.Post(TNote{5, 2});
+        ReportFailure(context, position, TFailedWork::Mail, session.BrokenBy());
     return count;
 }

@@ -32,7 +32,6 @@ std::u16string IdentifierText(const std::string& uid) {
 } // namespace
 
 int32_t CheckPOP3(TWorkerContext& context, int32_t position) {
-    TaskHost& host = *context.Host;
     TAcnt& account = context.Accounts[static_cast<size_t>(position)];
 
     // 1. The parse object and the incoming folder.
@@ -58,10 +57,12 @@ int32_t CheckPOP3(TWorkerContext& context, int32_t position) {
     // connection, USER, PASS.
     const bool goOn = EnsurePop3Password(context, position);
     TPop3Session session(context);
-    // 7. Not connected: note 5, unless the user cancelled the prompt.
-    if (!goOn || !session.Open(account)) {
-        if (goOn)
-            host.Post(TNote{5, 2});
+    // 7. Not connected: note 5 with its reason, unless the user cancelled
+    // the prompt.
+    if (!goOn)
+        return 0;
+    if (const auto failure = session.Open(account)) {
+        ReportFailure(context, position, TFailedWork::Mail, *failure);
         return 0;
     }
 
@@ -103,6 +104,6 @@ int32_t CheckPOP3(TWorkerContext& context, int32_t position) {
     uidFile.Close();
     session.End();
     if (session.TimedOut())
-        host.Post(TNote{5, 2});
+        ReportFailure(context, position, TFailedWork::Mail, session.BrokenBy());
     return count;
 }

@@ -17,14 +17,10 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
-#include <iostream>
 #include <unordered_set>
 
 namespace {
 
-constexpr int32_t kNoteDownload = 3;
-constexpr int32_t kNoteNotAFeed = 4;
-constexpr uint8_t kError = 2;
 constexpr size_t kPreviewLength = 150;
 
 bool StartsWithNoCase(const std::u16string& text, std::u16string_view prefix) {
@@ -74,6 +70,12 @@ std::vector<std::u16string> SeenList(const TAcnt& account, const std::u16string&
     return seen;
 }
 
+// Note 4: what was fetched is no feed; detail says what it was instead.
+void NotAFeed(TWorkerContext& context, int32_t position, const std::string& detail) {
+    ReportFailure(context, position, TFailedWork::Feed,
+                  TFailure{TFailureKind::NotAFeed, {}, 0, detail});
+}
+
 } // namespace
 
 std::string FeedAddress(const std::u16string& url) {
@@ -105,12 +107,11 @@ namespace {
 // its new items. `read`: the document was a feed whose items were read.
 int32_t RecordDocument(const std::string& body, TWorkerContext& context, int32_t position,
                        bool& read) {
-    TaskHost& host = *context.Host;
     // JSON Feed is UTF-8 by definition.
     if (LooksLikeJson(body)) {
         TJsonFeed feed;
         if (!ReadJsonFeed(body, feed)) {
-            host.Post(TNote{kNoteNotAFeed, kError});
+            NotAFeed(context, position, "JSON that is no JSON Feed");
             return 0;
         }
         TRSSCheck check{context, position, "utf-8", FeedCaptions()};
@@ -122,7 +123,7 @@ int32_t RecordDocument(const std::string& body, TWorkerContext& context, int32_t
     // A document the reader refuses even in recovery is no feed either.
     TXmlDocument document;
     if (!document.LoadFromBytes(body)) {
-        host.Post(TNote{kNoteNotAFeed, kError});
+        NotAFeed(context, position, "not XML");
         return 0;
     }
     TRSSCheck check{context, position, document.Encoding(), FeedCaptions()};
@@ -139,7 +140,7 @@ int32_t RecordDocument(const std::string& body, TWorkerContext& context, int32_t
         count = ReadAtomFeed(root, check);
         break;
     case TFeedKind::Unknown:
-        host.Post(TNote{kNoteNotAFeed, kError});
+        NotAFeed(context, position, "XML that is no RSS, RDF or Atom document");
         break;
     }
     read = check.ItemsRead;
@@ -190,7 +191,6 @@ int32_t CheckRSS(TWorkerContext& context, int32_t position) {
 }
 
 int32_t RecordFeedReply(TWorkerContext& context, int32_t position, const THttpResult& reply) {
-    TaskHost& host = *context.Host;
     const TAcnt& account = context.Accounts[static_cast<size_t>(position)];
     const std::u16string stateFile = FeedStateFileName(context.UserDataDir, account.AcntNo);
     TFeedState state = ReadFeedState(stateFile, account.URL);
@@ -212,10 +212,7 @@ int32_t RecordFeedReply(TWorkerContext& context, int32_t position, const THttpRe
                 state.RetryAfter = *until;
         }
         keep();
-        // The note can't say why; the log can.
-        std::cerr << "ostrel: feed " << WideToUtf8(account.AcntName) << ": " << reply.errorMessage
-                  << '\n';
-        host.Post(TNote{kNoteDownload, kError});
+        ReportFailure(context, position, TFailedWork::Feed, reply.failure);
         return 0;
     }
 
@@ -233,7 +230,7 @@ int32_t RecordFeedReply(TWorkerContext& context, int32_t position, const THttpRe
 int32_t FindChannel(const TXmlElement& root, TRSSCheck& check) {
     const TXmlElement channel = LastChannel(root);
     if (channel.IsNull()) {
-        check.Context.Host->Post(TNote{kNoteNotAFeed, kError});
+        NotAFeed(check.Context, check.Position, "an RSS document without a channel");
         return 0;
     }
     return ReadFeed(channel, root, check);
@@ -242,7 +239,7 @@ int32_t FindChannel(const TXmlElement& root, TRSSCheck& check) {
 int32_t ReadFeed(const TXmlElement& parent, const TXmlElement& root, TRSSCheck& check) {
     // 1-2. Items there at all; the channel title.
     if (!HasItemChildren(parent)) {
-        check.Context.Host->Post(TNote{kNoteNotAFeed, kError});
+        NotAFeed(check.Context, check.Position, "a feed without items");
         return 0;
     }
     return RecordNewItems(ReadItemsLastFirst(parent), ChannelTitle(root), check);
@@ -250,7 +247,7 @@ int32_t ReadFeed(const TXmlElement& parent, const TXmlElement& root, TRSSCheck& 
 
 int32_t ReadAtomFeed(const TXmlElement& root, TRSSCheck& check) {
     if (!HasAtomEntries(root)) {
-        check.Context.Host->Post(TNote{kNoteNotAFeed, kError});
+        NotAFeed(check.Context, check.Position, "an Atom feed without entries");
         return 0;
     }
     return RecordNewItems(ReadAtomEntriesLastFirst(root), AtomFeedTitle(root), check);
@@ -258,7 +255,7 @@ int32_t ReadAtomFeed(const TXmlElement& root, TRSSCheck& check) {
 
 int32_t ReadJsonFeedItems(const TJsonFeed& feed, TRSSCheck& check) {
     if (!feed.HasItems) {
-        check.Context.Host->Post(TNote{kNoteNotAFeed, kError});
+        NotAFeed(check.Context, check.Position, "a JSON Feed without items");
         return 0;
     }
     return RecordNewItems(feed.ItemsLastFirst, feed.Title, check);
@@ -267,7 +264,6 @@ int32_t ReadJsonFeedItems(const TJsonFeed& feed, TRSSCheck& check) {
 int32_t RecordNewItems(std::vector<TRSSItem> items, const std::u16string& channelTitle,
                        TRSSCheck& check) {
     TWorkerContext& context = check.Context;
-    TaskHost& host = *context.Host;
     const TAcnt& account = context.Accounts[static_cast<size_t>(check.Position)];
 
     // 3. The seen list; with OnlyNew off the file starts afresh.
@@ -277,7 +273,7 @@ int32_t RecordNewItems(std::vector<TRSSItem> items, const std::u16string& channe
 
     // 4-5. The items, last to first; those not seen are new.
     if (items.empty()) {
-        host.Post(TNote{kNoteNotAFeed, kError});
+        NotAFeed(context, check.Position, "no item holds a title, link or description");
         return 0;
     }
     check.ItemsRead = true;

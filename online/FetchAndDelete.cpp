@@ -20,11 +20,13 @@ void GetPOP3Messages(TWorkerContext& context, const TOnlineTask& task, int32_t p
     const TAcnt& account = context.Accounts[static_cast<size_t>(position)];
     const bool goOn = EnsurePop3Password(context, position);
     TPop3Session session(context);
-    const bool failedToOpen = goOn && !session.Open(account);
-    if (!goOn || failedToOpen) {
-        if (goOn)
-            context.Host->Post(TNote{5, 2});
-    } else {
+    std::optional<TFailure> failure;
+    if (goOn)
+        failure = session.Open(account);
+    const bool failedToOpen = failure.has_value();
+    if (failure) {
+        ReportFailure(context, position, TFailedWork::Mail, *failure);
+    } else if (goOn) {
         const auto list = session.Identifiers();
         for (const auto& m : task.Msgs) {
             if (m.Acnt != account.AcntNo)
@@ -51,7 +53,7 @@ void GetPOP3Messages(TWorkerContext& context, const TOnlineTask& task, int32_t p
     // A server that kept the fetch past its deadline fails like one that
     // can't be reached (a failed open has said so already).
     if (goOn && !failedToOpen && session.TimedOut())
-        context.Host->Post(TNote{5, 2});
+        ReportFailure(context, position, TFailedWork::Mail, session.BrokenBy());
     // The file, if any, is complete before the viewer looks for it.
     context.Host->Post(TArrival{task.ViewerIndex});
 }
@@ -84,7 +86,10 @@ void DeleteMessages(TWorkerContext& context, const TOnlineTask& task) {
         if (goOn && account.POPPass.empty())
             goOn = EnsurePop3Password(context, static_cast<int32_t>(p));
         TPop3Session session(context);
-        const bool opened = goOn && session.Open(account);
+        std::optional<TFailure> failure;
+        if (goOn)
+            failure = session.Open(account);
+        const bool opened = goOn && !failure;
         if (opened) {
             const auto list = session.Identifiers();
             for (const auto& m : task.Msgs) {
@@ -100,12 +105,12 @@ void DeleteMessages(TWorkerContext& context, const TOnlineTask& task) {
                     }
                 }
             }
-        } else if (goOn) {
-            context.Host->Post(TNote{5, 2});
+        } else if (failure) {
+            ReportFailure(context, static_cast<int32_t>(p), TFailedWork::Mail, *failure);
         }
         session.End();
         // Past the deadline the rest of this account's deletions were not made.
         if (opened && session.TimedOut())
-            context.Host->Post(TNote{5, 2});
+            ReportFailure(context, static_cast<int32_t>(p), TFailedWork::Mail, session.BrokenBy());
     }
 }

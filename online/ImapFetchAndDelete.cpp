@@ -58,11 +58,13 @@ void GetIMAPMessages(TWorkerContext& context, const TOnlineTask& task, int32_t p
     const TAcnt& account = context.Accounts[static_cast<size_t>(position)];
     const bool goOn = EnsureImapPassword(context, position);
     TImapSession session(context);
-    const bool failedToOpen = goOn && !session.Open(account);
-    if (!goOn || failedToOpen) {
-        if (goOn)
-            context.Host->Post(TNote{5, 2});
-    } else {
+    std::optional<TFailure> failure;
+    if (goOn)
+        failure = session.Open(account);
+    const bool failedToOpen = failure.has_value();
+    if (failure) {
+        ReportFailure(context, position, TFailedWork::Mail, *failure);
+    } else if (goOn) {
         std::optional<std::u16string> selected;
         for (const auto& m : task.Msgs) {
             if (m.Acnt != account.AcntNo)
@@ -92,7 +94,7 @@ void GetIMAPMessages(TWorkerContext& context, const TOnlineTask& task, int32_t p
     // A server that kept the fetch past its deadline fails like one that
     // can't be reached (a failed open has said so already).
     if (goOn && !failedToOpen && session.TimedOut())
-        context.Host->Post(TNote{5, 2});
+        ReportFailure(context, position, TFailedWork::Mail, session.BrokenBy());
     // The file, if any, is complete before the viewer looks for it.
     context.Host->Post(TArrival{task.ViewerIndex});
 }
@@ -103,7 +105,10 @@ void DeleteIMAPMessages(TWorkerContext& context, const TOnlineTask& task, int32_
     if (goOn && account.POPPass.empty())
         goOn = EnsureImapPassword(context, position);
     TImapSession session(context);
-    const bool opened = goOn && session.Open(account);
+    std::optional<TFailure> failure;
+    if (goOn)
+        failure = session.Open(account);
+    const bool opened = goOn && !failure;
     if (opened) {
         // One selection per mailbox, in the order the task first names it.
         std::vector<std::pair<std::u16string, std::vector<std::uint32_t>>> byMailbox;
@@ -138,11 +143,11 @@ void DeleteIMAPMessages(TWorkerContext& context, const TOnlineTask& task, int32_
                 // This mailbox stays as it is; the next one goes on.
             }
         }
-    } else if (goOn) {
-        context.Host->Post(TNote{5, 2});
+    } else if (failure) {
+        ReportFailure(context, position, TFailedWork::Mail, *failure);
     }
     session.End();
     // Past the deadline the rest of this account's deletions were not made.
     if (opened && session.TimedOut())
-        context.Host->Post(TNote{5, 2});
+        ReportFailure(context, position, TFailedWork::Mail, session.BrokenBy());
 }

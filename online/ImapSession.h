@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,13 +27,17 @@ public:
     TImapSession(const TImapSession&) = delete;
     TImapSession& operator=(const TImapSession&) = delete;
 
-    // Worker thread. Connects and logs in; every failure (no server, TLS, a
+    // Worker thread. Connects and logs in; nothing when that worked,
+    // otherwise what failed. Every failure (no server, TLS, a
     // refused STARTTLS or login, a password that can't be sent) gives false.
-    bool Open(const TAcnt& account);
+    std::optional<TFailure> Open(const TAcnt& account);
     bool Connected() const { return client_ != nullptr; }
     // The connection ran into its deadline ("Main"/"CheckDeadline"): the
     // account's work was cut short and counts as failed.
     bool TimedOut() const { return connection_.DeadlinePassed(); }
+    // What ended the session before its polite end, if anything did; once a
+    // time-out has cut the session short, that time-out.
+    TFailure BrokenBy() const;
     TImapClient& Client() { return *client_; }
     // Worker thread. The selectable mailboxes in the server's order, names
     // decoded from modified UTF-7, those with control characters left out;
@@ -50,8 +55,12 @@ public:
 
 private:
     TaskHost* host_;
+    TConnectionSettings settings_;
+    TFailure brokenBy_;
     TImapLimits limits_;
+    std::shared_ptr<TTraceFile> trace_;
     TLineConnection connection_;
+    std::unique_ptr<TTracedStream> tap_;
     std::unique_ptr<TImapClient> client_;
     // Listed names that are not valid modified UTF-7, by the name shown.
     std::map<std::u16string, std::string> wireNames_;

@@ -66,6 +66,7 @@ void TOnlineForm::StartWorker() {
     context.UserDataDir = UserDataDir;
     context.NotifyOn = NotifyOn;
     context.Connection = ReadConnectionSettings(UserDataDir);
+    context.Trace = ReadProtocolTrace(UserDataDir);
     context.Checks = Checks;
     context.Actions = Actions;
     auto* thread = new TOnlineThread(

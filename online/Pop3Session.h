@@ -8,6 +8,7 @@
 #include "online/WorkerContext.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,13 +25,17 @@ public:
     TPop3Session(const TPop3Session&) = delete;
     TPop3Session& operator=(const TPop3Session&) = delete;
 
-    // Worker thread. Connects and logs in; every failure (no server, TLS,
+    // Worker thread. Connects and logs in; nothing when that worked,
+    // otherwise what failed. Every failure (no server, TLS,
     // a refused login, a password that can't be sent) gives false.
-    bool Open(const TAcnt& account);
+    std::optional<TFailure> Open(const TAcnt& account);
     bool Connected() const { return client_ != nullptr; }
     // The connection ran into its deadline ("Main"/"CheckDeadline"): the
     // account's work was cut short and counts as failed.
     bool TimedOut() const { return connection_.DeadlinePassed(); }
+    // What ended the session before its polite end, if anything did; once a
+    // time-out has cut the session short, that time-out.
+    TFailure BrokenBy() const;
     TPop3Client& Client() { return *client_; }
     // Worker thread. "UIDL" reduced to identifiers, in the code page; an
     // error gives an empty list.
@@ -40,6 +45,10 @@ public:
 
 private:
     TaskHost* host_;
+    TConnectionSettings settings_;
+    TFailure brokenBy_;
+    std::shared_ptr<TTraceFile> trace_;
     TLineConnection connection_;
+    std::unique_ptr<TTracedStream> tap_;
     std::unique_ptr<TPop3Client> client_;
 };

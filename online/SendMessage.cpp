@@ -8,14 +8,20 @@
 #include "net/SmtpClient.h"
 #include "online/TaskHost.h"
 
+#include <memory>
+#include <optional>
+
 namespace {
 
-// Connects, says hello and logs in; false on any failure, the connection
-// then closed.
-bool OpenSmtp(TLineConnection& connection, TSmtpClient& client, const TAcnt& account) {
+// Connects, says hello and logs in; nothing when that worked, otherwise what
+// failed, the connection then closed.
+std::optional<TFailure> OpenSmtp(TLineConnection& connection, TSmtpClient& client,
+                                 const TAcnt& account) {
     try {
         if (account.SMTPPort <= 0 || account.SMTPPort > 65535)
-            throw ENetError(TNetErrorKind::InvalidArgument, "port out of range");
+            throw ENetError(TNetErrorKind::InvalidArgument,
+                            TFailure{TFailureKind::BadPort, {}, account.SMTPPort, {}},
+                            "port out of range");
         TSmtpLogin login;
         login.wanted = account.SMTPAuth;
         // Credentials go out as UTF-8, as for the incoming servers.
@@ -28,12 +34,16 @@ bool OpenSmtp(TLineConnection& connection, TSmtpClient& client, const TAcnt& acc
         const std::string host = WideToUtf8(account.SMTPServer);
         connection.Connect(host, static_cast<uint16_t>(account.SMTPPort), account.TLS);
         client.Open(host, login);
-        return true;
-    } catch (const std::exception&) {
+        return std::nullopt;
+    } catch (const ENetError& e) {
         // A refused login leaves a session that can still say goodbye.
         client.Quit();
         connection.Close();
-        return false;
+        return e.Reason();
+    } catch (const std::exception& e) {
+        client.Quit();
+        connection.Close();
+        return TFailure{TFailureKind::ProtocolError, WideToUtf8(account.SMTPServer), 0, e.what()};
     }
 }
 
@@ -42,7 +52,7 @@ bool OpenSmtp(TLineConnection& connection, TSmtpClient& client, const TAcnt& acc
 void SendMessage(TWorkerContext& context, const TOnlineTask& task) {
     if (task.AcntIndex < 0 || static_cast<size_t>(task.AcntIndex) >= context.Accounts.size() ||
         context.Accounts[static_cast<size_t>(task.AcntIndex)].AcntType != 0) {
-        context.Host->Post(TNote{16, 2});
+        ReportFailure(context, -1, TFailedWork::Send, TFailure{TFailureKind::NotAMailAccount});
         return;
     }
     TAcnt& account = context.Accounts[static_cast<size_t>(task.AcntIndex)];
@@ -53,9 +63,12 @@ void SendMessage(TWorkerContext& context, const TOnlineTask& task) {
         return;
 
     TLineConnection connection(context.Connection);
-    TSmtpClient client(connection);
-    if (!OpenSmtp(connection, client, account)) {
-        context.Host->Post(TNote{16, 2});
+    std::unique_ptr<TTracedStream> tap;
+    TSmtpClient client(TracedStream(context.Trace, connection, tap,
+                                    "SMTP " + WideToUtf8(account.SMTPServer) + ":" +
+                                        std::to_string(account.SMTPPort)));
+    if (const auto failure = OpenSmtp(connection, client, account)) {
+        ReportFailure(context, task.AcntIndex, TFailedWork::Send, *failure);
         return;
     }
     if (client.UpgradedWithStartTls() && !account.SMTPTLSSeen)
@@ -64,14 +77,15 @@ void SendMessage(TWorkerContext& context, const TOnlineTask& task) {
     // A server without 8BITMIME may cut every byte to seven bits on its way.
     if (!client.HasExtension("8BITMIME"))
         MakeBodySevenBit(message);
-    bool sent = false;
     try {
         client.SendMail(message.sender, message.recipients, message.content);
-        sent = true;
-    } catch (const std::exception&) {
-        sent = false;
+        context.Host->Post(TNote{22, 0, account.AcntName, {}});
+    } catch (const ENetError& e) {
+        ReportFailure(context, task.AcntIndex, TFailedWork::Send, e.Reason());
+    } catch (const std::exception& e) {
+        ReportFailure(context, task.AcntIndex, TFailedWork::Send,
+                      TFailure{TFailureKind::ProtocolError, {}, 0, e.what()});
     }
-    context.Host->Post(sent ? TNote{22, 0} : TNote{16, 2});
     client.Quit();
     connection.Close();
 }

@@ -15,6 +15,13 @@ std::string DescribeTaskEvent(const TTaskEvent& event) {
             [](const TTlsSeen& e) {
                 return "tls seen " + std::to_string(e.AcntNo) + (e.Outgoing ? " smtp" : "");
             },
+            [](const TAccountChecked& e) {
+                return "checked " + std::to_string(e.AcntNo) + " new " + std::to_string(e.Count) +
+                       (e.Failure.Failed()
+                            ? std::string(" failed ") + FailureKindName(e.Failure.Kind)
+                            : std::string());
+            },
+            [](const TCheckEnded& e) { return "check ended " + std::to_string(e.Count); },
         },
         event);
 }

@@ -5,6 +5,8 @@
 // the root handles every kind in one visitor. A new kind of event is a new
 // struct here, the code that posts it and its handler in the root.
 
+#include "core/Failure.h"
+
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -15,10 +17,27 @@ struct TNewMessages {
     uint8_t Kinds = 0;
 };
 
-// A numbered note popup; kind 0 information, 2 error.
+// A numbered note popup; kind 0 information, 2 error. A failure's note also
+// names the account it ended and why, on a line of its own.
 struct TNote {
     int32_t Number = 0;
     uint8_t Kind = 0;
+    std::u16string Account;
+    TFailure Reason;
+};
+
+// One account's check is over: what it recorded and, when it failed, why.
+// The tray's tooltip keeps the failure until a check of the account succeeds.
+struct TAccountChecked {
+    int32_t AcntNo = 0;
+    std::u16string AcntName;
+    int32_t Count = 0;
+    TFailure Failure;
+};
+
+// A check task is over; Count new messages and items were recorded in all.
+struct TCheckEnded {
+    int32_t Count = 0;
 };
 
 // The viewer at ViewerIndex of OpenViewers has its message file (or none).
@@ -34,7 +53,8 @@ struct TTlsSeen {
     bool Outgoing = false;
 };
 
-using TTaskEvent = std::variant<TNewMessages, TNote, TArrival, TTlsSeen>;
+using TTaskEvent =
+    std::variant<TNewMessages, TNote, TArrival, TTlsSeen, TAccountChecked, TCheckEnded>;
 
 // The steps of a task that only the queue acts on; they travel in the same
 // ordered channel as the events.

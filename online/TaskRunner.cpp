@@ -1,10 +1,15 @@
 #include "online/TaskRunner.h"
 
 #include "core/CodePage.h"
+#include "net/NetError.h"
+#include "online/CheckLog.h"
+#include "online/FailureNotes.h"
 #include "online/IncomingStore.h"
+#include "online/LocalFailure.h"
 #include "online/TaskHost.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <iostream>
 
@@ -38,7 +43,7 @@ private:
 } // namespace
 
 TTaskRunner::TTaskRunner(TOnlineTask task, TWorkerContext context)
-    : task_(std::move(task)), context_(std::move(context)) {}
+    : task_(std::move(task)), context_(std::move(context)), log_(context_.UserDataDir) {}
 
 void TTaskRunner::Execute() {
     try {
@@ -73,7 +78,32 @@ void TTaskRunner::RunAction(const TTaskAction& action, const char* what) {
         std::cerr << "ostrel: this build has no " << what << " task; nothing was done\n";
         return;
     }
+    const auto started = std::chrono::steady_clock::now();
+    context_.Failures.clear();
     action(context_, task_);
+    const auto duration = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started);
+    // A reply's outcome is logged either way; fetches and deletions only when
+    // something failed.
+    const bool sending = task_.Kind == TTaskKind::Send;
+    if (sending && context_.Failures.empty()) {
+        TLogEntry entry{LogTimeNow(), what, AccountName(task_.AcntIndex), "SMTP"};
+        entry.Duration = duration;
+        log_.Write(entry);
+    }
+    for (const TReportedFailure& f : context_.Failures) {
+        TLogEntry entry{LogTimeNow(), what, AccountName(f.Position), sending ? "SMTP" : ""};
+        entry.Duration = duration;
+        entry.Failure = f.Failure;
+        entry.Reason = ReasonText(f.Failure);
+        log_.Write(entry);
+    }
+}
+
+std::u16string TTaskRunner::AccountName(int32_t position) const {
+    if (position < 0 || static_cast<size_t>(position) >= context_.Accounts.size())
+        return {};
+    return context_.Accounts[static_cast<size_t>(position)].AcntName;
 }
 
 void TTaskRunner::CheckAccounts() {
@@ -91,6 +121,7 @@ void TTaskRunner::CheckAccounts() {
         } else if (task_.AcntIndex >= 0 && task_.AcntIndex < count) {
             CheckOne(task_.AcntIndex);
         }
+        host.Post(TCheckEnded{newCount_});
         if (context_.NotifyOn) {
             if (newCount_ > 0)
                 host.Post(TNewMessages{newCount_, checkedKinds_});
@@ -139,16 +170,44 @@ void TTaskRunner::CheckOne(int32_t position) {
         return;
     }
     // A failure the check itself does not turn into a note (a store file that
-    // can't be written) ends this account's check only; the others go on.
-    // The batches it stored before failing are marked seen already, so they
-    // are announced with the rest.
+    // can't be written) ends this account's check only, with a note of its
+    // own; the others go on. The batches it stored before failing are marked
+    // seen already, so they are announced with the rest.
+    const TFailedWork work = kind == 2 ? TFailedWork::Feed : TFailedWork::Mail;
     const int32_t storedBefore = LastRecordNumber(context_.UserDataDir);
+    const auto started = std::chrono::steady_clock::now();
+    context_.Failures.clear();
+    int32_t count = 0;
     try {
-        newCount_ += (*check)(context_, position);
-        checkedKinds_ |= kind;
+        count = (*check)(context_, position);
+    } catch (const ENetError& e) {
+        count = std::max(0, LastRecordNumber(context_.UserDataDir) - storedBefore);
+        ReportFailure(context_, position, work, e.Reason());
+    } catch (const std::exception& e) {
+        count = std::max(0, LastRecordNumber(context_.UserDataDir) - storedBefore);
+        ReportFailure(context_, position, work,
+                      LocalFailure(context_.UserDataDir, account.AcntNo, e.what(),
+                                   FreeBytes(context_.UserDataDir)));
     } catch (...) {
-        LogFailure(name, std::current_exception());
-        newCount_ += std::max(0, LastRecordNumber(context_.UserDataDir) - storedBefore);
-        checkedKinds_ |= kind;
+        count = std::max(0, LastRecordNumber(context_.UserDataDir) - storedBefore);
+        ReportFailure(context_, position, work,
+                      LocalFailure(context_.UserDataDir, account.AcntNo, "unknown error",
+                                   FreeBytes(context_.UserDataDir)));
     }
+    newCount_ += count;
+    checkedKinds_ |= kind;
+
+    // The last failure the account met is the one it is remembered by.
+    TFailure failure;
+    if (!context_.Failures.empty())
+        failure = context_.Failures.back().Failure;
+    context_.Host->Post(TAccountChecked{account.AcntNo, account.AcntName, count, failure});
+    TLogEntry entry{LogTimeNow(), "check", account.AcntName, name};
+    entry.Count = count;
+    entry.Duration = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started);
+    entry.Failure = failure;
+    if (failure.Failed())
+        entry.Reason = ReasonText(failure);
+    log_.Write(entry);
 }

@@ -2,6 +2,7 @@
 // The work of one queued task, plain C++: it runs on the worker thread and
 // reaches the windows only through the context's TaskHost.
 
+#include "online/CheckLog.h"
 #include "online/OnlineTask.h"
 #include "online/WorkerContext.h"
 
@@ -28,9 +29,11 @@ private:
     // before the accounts are checked in order.
     void PrefetchFeeds();
     void CheckOne(int32_t position);
+    std::u16string AccountName(int32_t position) const;
 
     TOnlineTask task_;
     TWorkerContext context_;
+    TCheckLog log_;
     int32_t newCount_ = 0;
     uint8_t checkedKinds_ = 0;
 };

@@ -3,13 +3,17 @@
 // main thread when the task starts, so nothing it uses can change under it.
 
 #include "core/Accounts.h"
+#include "core/Failure.h"
 #include "net/ConnectionSettings.h"
 #include "net/HttpClient.h"
+#include "net/ProtocolTrace.h"
+#include "online/FailureNotes.h"
 #include "online/OnlineTask.h"
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +42,13 @@ struct TTaskActions {
     TTaskAction Send;
 };
 
+// A failure a task reported with its note, kept for the log and the tray.
+struct TReportedFailure {
+    int32_t Position = -1; // in Accounts; -1 when no account is concerned
+    TFailedWork Work = TFailedWork::Mail;
+    TFailure Failure;
+};
+
 struct TWorkerContext {
     // A copy of AccountTable taken when the task started; a password typed
     // into a prompt is written here and into AccountTable.
@@ -49,14 +60,34 @@ struct TWorkerContext {
     TAccountChecks Checks;
     TTaskActions Actions;
     TaskHost* Host = nullptr;
+    // The protocol trace's file, when "Main"/"ProtocolTrace" is 1.
+    std::shared_ptr<TTraceFile> Trace;
+    // The failures reported so far, in order; the task runner takes them.
+    std::vector<TReportedFailure> Failures;
     // Feed documents downloaded before their checks, by account position.
     std::map<int32_t, THttpResult> FeedReplies;
 };
+
+// Worker thread. Posts the note of `failure` in `work`, naming the account
+// at `position` (none when -1) and the reason, and keeps it in
+// context.Failures.
+void ReportFailure(TWorkerContext& context, int32_t position, TFailedWork work,
+                   const TFailure& failure);
 
 // Main thread. Reads "Main"/"ConnectTimeout", "Main"/"ReplyTimeout",
 // "Main"/"CheckDeadline" (seconds) and "Main"/"CAFile" of UserDataDir +
 // "/settings.ini".
 TConnectionSettings ReadConnectionSettings(const std::u16string& userDataDir);
+
+// Main thread. The protocol trace's file (UserDataDir + "/ostrel-trace.log")
+// when "Main"/"ProtocolTrace" of settings.ini is 1, otherwise none.
+std::shared_ptr<TTraceFile> ReadProtocolTrace(const std::u16string& userDataDir);
+
+// Worker thread. The stream a client talks through: `connection` itself, or,
+// with the trace on, a tap (kept in `tap`) that records the dialogue under
+// `name` ("POP3 host:port").
+ILineStream& TracedStream(const std::shared_ptr<TTraceFile>& trace, ILineStream& connection,
+                          std::unique_ptr<TTracedStream>& tap, const std::string& name);
 
 // The checks and actions this build provides.
 TAccountChecks DefaultAccountChecks();

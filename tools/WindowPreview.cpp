@@ -22,6 +22,13 @@
 //       prints what opening and deleting would do. With a file name it saves
 //       a picture of the window there, and one of its list scrolled to the
 //       end beside it (name + "-end"), and ends.
+//   ostrel_window_preview note <number> [second line]
+//       the note popup of that message number as an error, with the second
+//       line a failure's note has (the account's name and the reason).
+//   ostrel_window_preview tooltip
+//       the tray icon's tooltip after a check in which three accounts failed.
+//   For both, OSTREL_PREVIEW_SHOT names a PNG file: the screen under the
+//   popup or tooltip is saved there once it is in place, and the preview ends.
 
 #include "config/PasswordForm.h"
 #include "core/Accounts.h"
@@ -30,6 +37,7 @@
 #include "core/LanguageChoice.h"
 #include "core/LanguageFile.h"
 #include "net/NetworkAddress.h"
+#include "online/CheckSummary.h"
 #include "online/IncomingStore.h"
 #include "online/WorkerContext.h"
 #include "reading/LoadImgsThread.h"
@@ -39,6 +47,7 @@
 #include "reading/ReplyPanel.h"
 #include "reading/ViewMsgForm.h"
 #include "ui/Dialogs.h"
+#include "ui/NotifyForm.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -47,6 +56,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -170,8 +180,10 @@ int Usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s password <position> <P|I|S>\n"
                  "       %s msglist [picture.png]\n"
-                 "       %s viewer <mail|feed|fetching|cantload> [message file]\n",
-                 program, program, program);
+                 "       %s viewer <mail|feed|fetching|cantload> [message file]\n"
+                 "       %s note <number> [second line]\n"
+                 "       %s tooltip\n",
+                 program, program, program, program, program);
     return 2;
 }
 
@@ -243,6 +255,67 @@ int ShowViewer(QApplication& app, const std::string& mode, const char* messageFi
     return app.exec();
 }
 
+// Saves the screen under `at` into OSTREL_PREVIEW_SHOT, if set, and ends.
+void ShootAndQuit(QApplication& app, QScreen* screen, QRect at) {
+    const QString shot = qEnvironmentVariable("OSTREL_PREVIEW_SHOT");
+    if (shot.isEmpty())
+        return;
+    const QPixmap pm = screen->grabWindow(0, at.x(), at.y(), at.width(), at.height());
+    std::printf("%s %s\n", pm.save(shot, "PNG") ? "saved" : "failed", shot.toUtf8().constData());
+    app.quit();
+}
+
+struct NoNotifyHost : NotifyHost {
+    void ShowMessages() override {}
+    void StartBlinking() override {}
+    void StopBlinking() override {}
+};
+
+int ShowNote(QApplication& app, int number, const QString& reason) {
+    NoNotifyHost host;
+    TNotifyForm* note = TNotifyForm::ShowNotePopup(nullptr, &host, number, 2, reason);
+    note->CloseTimer.stop();
+    QTimer::singleShot(500, note, [&app, note] {
+        note->CloseTimer.stop();
+        // A margin of the desktop around the popup shows that nothing sticks out.
+        ShootAndQuit(app, note->screen(), note->frameGeometry().adjusted(-8, -8, 8, 8));
+    });
+    return app.exec();
+}
+
+int ShowToolTip(QApplication& app) {
+    TCheckSummary summary;
+    summary.AccountChecked({1, u"Work mail", 0, {TFailureKind::LoginRefused, "mail.example.org"}});
+    summary.AccountChecked({2,
+                            u"Home (POP3 over TLS)",
+                            0,
+                            {TFailureKind::CertificateUntrusted, "pop.home.example.net"}});
+    summary.AccountChecked({3, u"Project news", 0, {TFailureKind::HttpStatus, "example.org", 404}});
+    summary.AccountChecked({4, u"Newsletter", 2, {}});
+    summary.CheckEnded(2, u"19:40");
+    const QString text = QString::fromStdU16String(summary.ToolTip(u"Ostrel v2.0", {}));
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QPoint at = screen->availableGeometry().center();
+    QWidget anchor;
+    anchor.setGeometry(at.x() - 100, at.y() - 100, 200, 200);
+    QTimer::singleShot(100, &anchor, [&anchor, text, at] {
+        QToolTip::showText(at, text, &anchor, QRect(), 60000);
+    });
+    QTimer::singleShot(1000, &anchor, [&app, screen] {
+        QRect area;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->inherits("QTipLabel"))
+                area = w->frameGeometry();
+        if (area.isEmpty()) {
+            std::printf("no tooltip shown\n");
+            app.quit();
+            return;
+        }
+        ShootAndQuit(app, screen, area.adjusted(-8, -8, 8, 8));
+    });
+    return app.exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -254,11 +327,20 @@ int main(int argc, char** argv) {
     const bool viewer =
         window == "viewer" && (argc == 3 || argc == 4) &&
         (mode == "mail" || mode == "feed" || mode == "fetching" || mode == "cantload");
-    if (!password && !msglist && !viewer)
+    const bool note = window == "note" && (argc == 3 || argc == 4);
+    const bool tooltip = window == "tooltip" && argc == 2;
+    if (!password && !msglist && !viewer && !note && !tooltip)
         return Usage(argv[0]);
     InitAppPaths();
     ApplyCodePageSetting();
     OpenLanguageFile(UserLanguageFile());
+    if (note || tooltip) {
+        const int rc =
+            note ? ShowNote(app, std::atoi(argv[2]), argc == 4 ? QString::fromUtf8(argv[3]) : "")
+                 : ShowToolTip(app);
+        CloseLanguageFile();
+        return rc;
+    }
     if (msglist) {
         CreateDialogs();
         const int rc = PreviewMessageList(app, argc == 3 ? argv[2] : nullptr);

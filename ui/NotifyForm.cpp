@@ -6,16 +6,36 @@
 #include "ui/WindowOutline.h"
 
 #include <QLabel>
+
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 namespace {
+
+// The text column: right of the symbol, inside the background's frame.
+constexpr int kTextLeft = 64;
+constexpr int kTextTop = 13;
+constexpr int kTextWidth = 121;
+constexpr int kTextHeight = 46;
+// Between the note's text and its reason.
+constexpr int kReasonGap = 4;
 
 QLabel* Picture(QWidget* parent, const QString& name, const QPixmap& pm) {
     auto* l = new QLabel(parent);
     l->setObjectName(name);
-    l->setGeometry(0, 0, 202, 74);
+    l->setGeometry(0, 0, TNotifyForm::Width, TNotifyForm::BaseHeight);
     l->setPixmap(pm);
+    return l;
+}
+
+QLabel* TextLabel(QWidget* parent, const QString& name) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(name);
+    l->setAlignment(Qt::AlignCenter);
+    l->setWordWrap(true);
+    l->setTextFormat(Qt::PlainText);
+    l->setAttribute(Qt::WA_TranslucentBackground);
     return l;
 }
 
@@ -28,7 +48,7 @@ TNotifyForm::TNotifyForm(QWidget* owner, NotifyHost* host)
     setObjectName(QStringLiteral("NotifyForm"));
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setFixedSize(202, 74);
+    setFixedSize(Width, BaseHeight);
     setWindowOpacity(205 / 255.0);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor::fromRgb(Skin::FaceColor));
@@ -47,18 +67,16 @@ TNotifyForm::TNotifyForm(QWidget* owner, NotifyHost* host)
     Icon = new QLabel(this);
     Icon->setObjectName(QStringLiteral("Icon"));
     Icon->setGeometry(7, 7, 60, 60);
-    TxtLabel = new QLabel(this);
-    TxtLabel->setObjectName(QStringLiteral("TxtLabel"));
-    TxtLabel->setGeometry(64, 13, 121, 46);
-    TxtLabel->setAlignment(Qt::AlignCenter);
-    TxtLabel->setWordWrap(true);
-    TxtLabel->setTextFormat(Qt::PlainText);
-    TxtLabel->setAttribute(Qt::WA_TranslucentBackground);
+    TxtLabel = TextLabel(this, QStringLiteral("TxtLabel"));
+    TxtLabel->setGeometry(kTextLeft, kTextTop, kTextWidth, kTextHeight);
+    ReasonLabel = TextLabel(this, QStringLiteral("ReasonLabel"));
+    ReasonLabel->hide();
     for (QWidget* w : {static_cast<QWidget*>(BGImageError), static_cast<QWidget*>(BGImageNew),
-                       static_cast<QWidget*>(Icon), static_cast<QWidget*>(TxtLabel)})
+                       static_cast<QWidget*>(Icon), static_cast<QWidget*>(TxtLabel),
+                       static_cast<QWidget*>(ReasonLabel)})
         w->installEventFilter(this);
 
-    CutWindowCorners(this, 202, 74, 5);
+    CutWindowCorners(this, Width, BaseHeight, 5);
     move(StartPosition());
     CloseTimer.setSingleShot(true);
     connect(&CloseTimer, &QTimer::timeout, this, &QWidget::close);
@@ -66,7 +84,35 @@ TNotifyForm::TNotifyForm(QWidget* owner, NotifyHost* host)
 
 QPoint TNotifyForm::StartPosition() {
     QRect area = WorkArea();
-    return {area.left() + area.width() - 204, area.top() + area.height() - 2};
+    return {area.left() + area.width() - (Width + 2), area.top() + area.height() - 2};
+}
+
+void TNotifyForm::LayOut() {
+    const bool hasReason = !ReasonLabel->text().isEmpty();
+    ReasonLabel->setVisible(hasReason);
+    const int textHeight = TxtLabel->text().isEmpty() ? 0 : TxtLabel->heightForWidth(kTextWidth);
+    const int reasonHeight = hasReason ? ReasonLabel->heightForWidth(kTextWidth) : 0;
+    const int needed = textHeight + (hasReason ? kReasonGap + reasonHeight : 0);
+    if (needed <= kTextHeight && !hasReason)
+        return; // the usual box, text centred in it
+    const int box = std::max(needed, kTextHeight);
+    const int height = std::max(BaseHeight, kTextTop + box + (BaseHeight - kTextTop - kTextHeight));
+    // The texts as one block, centred in the box.
+    int top = kTextTop + (box - needed) / 2;
+    TxtLabel->setGeometry(kTextLeft, top, kTextWidth, textHeight);
+    top += textHeight + kReasonGap;
+    ReasonLabel->setGeometry(kTextLeft, top, kTextWidth, reasonHeight);
+    if (height == this->height())
+        return;
+    setFixedSize(Width, height);
+    BGImageInfo->setGeometry(0, 0, Width, height);
+    BGImageInfo->setPixmap(
+        Skin::PopupBackground(Skin::PopupKind::Information, 0, QSize(Width, height)));
+    BGImageError->setGeometry(0, 0, Width, height);
+    BGImageError->setPixmap(Skin::PopupBackground(Skin::PopupKind::Error, 0, QSize(Width, height)));
+    BGImageNew->setGeometry(0, 0, Width, height);
+    BGImageNew->setPixmap(Skin::PopupBackground(Skin::PopupKind::New, 0, QSize(Width, height)));
+    CutWindowCorners(this, Width, height, 5);
 }
 
 QString TNotifyForm::NewItemsText(int count) {
@@ -80,6 +126,7 @@ TNotifyForm* TNotifyForm::ShowNewPopup(QWidget* owner, NotifyHost* host, int cou
     auto* f = new TNotifyForm(owner, host);
     f->setWindowTitle(LangText("Notify", "Title"));
     f->TxtLabel->setText(NewItemsText(count));
+    f->LayOut();
     f->BGImageNew->show();
     f->BGImageError->hide();
     f->BGImageInfo->hide();
@@ -92,12 +139,15 @@ TNotifyForm* TNotifyForm::ShowNewPopup(QWidget* owner, NotifyHost* host, int cou
     return f;
 }
 
-TNotifyForm* TNotifyForm::ShowNotePopup(QWidget* owner, NotifyHost* host, int number, int kind) {
+TNotifyForm* TNotifyForm::ShowNotePopup(QWidget* owner, NotifyHost* host, int number, int kind,
+                                        const QString& reason) {
     int symbol = kind == 2 ? 4 : 3;
     auto* f = new TNotifyForm(owner, host);
     QString n = QString::number(number);
     f->setWindowTitle(LangText("Dialogs", n + "Capt"));
     f->TxtLabel->setText(LangText("Dialogs", n + "Txt"));
+    f->ReasonLabel->setText(reason);
+    f->LayOut();
     f->BGImageNew->hide();
     f->BGImageError->setVisible(symbol == 4);
     f->BGImageInfo->setVisible(symbol == 3);
@@ -131,7 +181,8 @@ void TNotifyForm::showEvent(QShowEvent* e) {
 }
 
 void TNotifyForm::Slide() {
-    for (int i = 0; i < SlideSteps; ++i) {
+    const int steps = height() + 1;
+    for (int i = 0; i < steps; ++i) {
         move(x(), y() - 1);
         repaint();
     }

@@ -282,8 +282,7 @@ QPixmap NotifySymbol(int index, qreal dpr) {
     return pm;
 }
 
-QPixmap PopupBackground(PopupKind kind, qreal dpr) {
-    const QSize size(202, 74);
+QPixmap PopupBackground(PopupKind kind, qreal dpr, QSize size) {
     QPixmap pm = Canvas(size, dpr);
     QPainter p(&pm);
     QLinearGradient g(0, 0, 0, size.height());

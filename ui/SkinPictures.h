@@ -42,7 +42,8 @@ QPixmap AccountKindPicture(int kind, qreal dpr = 0);
 // 3 information note, 4 error note.
 QPixmap NotifySymbol(int index, qreal dpr = 0);
 enum class PopupKind { New, Information, Error };
-// 202 x 74 backgrounds of the popups.
-QPixmap PopupBackground(PopupKind kind, qreal dpr = 0);
+// The background of a popup; size is the popup's (202 x 74 unless it grew
+// for its texts).
+QPixmap PopupBackground(PopupKind kind, qreal dpr = 0, QSize size = QSize(202, 74));
 
 } // namespace Skin

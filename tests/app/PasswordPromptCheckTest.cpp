@@ -41,8 +41,11 @@ public:
         return TRootForm::AskPassword(position, letter);
     }
     void OnTaskEvent(const TTaskEvent& event) override {
-        // Settings bookkeeping is the root's own; popups are written down.
-        if (std::holds_alternative<TTlsSeen>(event))
+        // Settings and tooltip bookkeeping are the root's own; popups are
+        // written down.
+        if (std::holds_alternative<TTlsSeen>(event) ||
+            std::holds_alternative<TAccountChecked>(event) ||
+            std::holds_alternative<TCheckEnded>(event))
             TRootForm::OnTaskEvent(event);
         else
             Note(DescribeTaskEvent(event));

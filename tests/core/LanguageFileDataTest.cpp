@@ -217,14 +217,18 @@ TEST_P(LanguageFileData, NoSectionOrKeyIsDuplicated) {
     }
 }
 
-// No text is formatted with values: a "%s" would be shown as it stands.
+// Only the reasons are filled with values, and only "%1" and "%2": any other
+// placeholder would be shown as it stands.
 TEST_P(LanguageFileData, NoTextHoldsAFormatPlaceholder) {
     for (const auto& section : sectionNames_) {
+        const bool reasons = section == u"Reasons";
         for (const auto& key : KeysOf(section)) {
             const std::u16string value = ini_->ReadString(section, key, u"");
             for (std::size_t p = value.find(u'%'); p != std::u16string::npos;
                  p = value.find(u'%', p + 1)) {
                 const char16_t next = p + 1 < value.size() ? value[p + 1] : u' ';
+                if (reasons && (next == u'1' || next == u'2'))
+                    continue;
                 EXPECT_FALSE((next >= u'a' && next <= u'z') || (next >= u'A' && next <= u'Z') ||
                              (next >= u'0' && next <= u'9'))
                     << "[" << U8(section) << "] " << U8(key) << ": " << U8(value);

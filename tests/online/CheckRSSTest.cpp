@@ -434,8 +434,10 @@ TEST_F(CheckRSSTest, CheckTaskOfAllAccounts) {
     task.Manual = true;
     TTaskRunner runner(task, ctx);
     runner.Execute();
-    EXPECT_EQ(host_.Calls(), (std::vector<std::string>{"pause", "note 4 kind 2", "new 3 kinds 2",
-                                                       "resume", "done"}));
+    EXPECT_EQ(host_.Calls(),
+              (std::vector<std::string>{"pause", "note 4 kind 2", "checked 8 new 0 failed NotAFeed",
+                                        "checked 7 new 3", "check ended 3", "new 3 kinds 2",
+                                        "resume", "done"}));
     EXPECT_EQ(LastID(), 3);
 }
 

@@ -21,19 +21,37 @@ public:
             (letter == 'S' ? account.SMTPPass : account.POPPass) = typedPassword;
         return answerPrompt;
     }
-    void Post(TTaskEvent event) override { Log(DescribeTaskEvent(event)); }
+    void Post(TTaskEvent event) override {
+        Log(DescribeTaskEvent(event));
+        std::lock_guard lock(mutex_);
+        events_.push_back(std::move(event));
+    }
     void Step(TQueueStep step) override { Log(DescribeQueueStep(step)); }
 
     std::vector<std::string> Calls() const {
         std::lock_guard lock(mutex_);
         return calls_;
     }
-    // What the user is shown: the calls other than pausing, resuming, the
-    // end of the task and the bookkeeping of settings (TLS seen).
+    std::vector<TTaskEvent> Events() const {
+        std::lock_guard lock(mutex_);
+        return events_;
+    }
+    // The notes posted, in order.
+    std::vector<TNote> Notes() const {
+        std::vector<TNote> out;
+        for (const auto& e : Events())
+            if (const auto* note = std::get_if<TNote>(&e))
+                out.push_back(*note);
+        return out;
+    }
+    // What the user is shown at once: the calls other than pausing,
+    // resuming, the end of the task, the bookkeeping of settings (TLS seen)
+    // and of the tray's tooltip (an account checked, a check ended).
     std::vector<std::string> Reports() const {
         std::vector<std::string> out;
         for (const auto& c : Calls())
-            if (c != "pause" && c != "resume" && c != "done" && !c.starts_with("tls seen"))
+            if (c != "pause" && c != "resume" && c != "done" && !c.starts_with("tls seen") &&
+                !c.starts_with("checked ") && !c.starts_with("check ended"))
                 out.push_back(c);
         return out;
     }
@@ -45,4 +63,5 @@ private:
     }
     mutable std::mutex mutex_;
     std::vector<std::string> calls_;
+    std::vector<TTaskEvent> events_;
 };

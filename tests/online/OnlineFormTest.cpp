@@ -64,7 +64,13 @@ public:
         }
         return answer;
     }
-    void OnTaskEvent(const TTaskEvent& event) override { Log(DescribeTaskEvent(event)); }
+    // The tooltip's bookkeeping (an account checked, a check ended) is left
+    // out: these tests follow what the windows show at once.
+    void OnTaskEvent(const TTaskEvent& event) override {
+        if (!std::holds_alternative<TAccountChecked>(event) &&
+            !std::holds_alternative<TCheckEnded>(event))
+            Log(DescribeTaskEvent(event));
+    }
     void DisableCheckTimer() override {
         timerEnabled = false;
         Log("timer off");

@@ -107,8 +107,8 @@ TEST(TaskRunner, CheckOfNoAccountsFindsNothing) {
     ctx.Host = &host;
     TTaskRunner runner(CheckTask(-1, true), ctx);
     runner.Execute();
-    EXPECT_EQ(host.Calls(),
-              (std::vector<std::string>{"pause", "note 11 kind 0", "resume", "done"}));
+    EXPECT_EQ(host.Calls(), (std::vector<std::string>{"pause", "check ended 0", "note 11 kind 0",
+                                                      "resume", "done"}));
 }
 
 TEST(TaskRunner, UnknownKindCompletesAtOnce) {
@@ -129,9 +129,10 @@ TEST(TaskRunner, AnExceptionStillEndsInTaskDoneAndResumesTheTimer) {
         TTaskKind kind;
         std::vector<std::string> calls;
     } cases[] = {
-        {"check: the failing account ends, the next goes on, timer resumed",
+        {"check: the failing account ends with its note, the next goes on, timer resumed",
          TTaskKind::Check,
-         {"pause", "new 2 kinds 1", "resume", "done"}},
+         {"pause", "note 28 kind 2", "checked 1 new 0 failed FileError", "checked 2 new 2",
+          "check ended 2", "new 2 kinds 1", "resume", "done"}},
         {"fetch task throwing", TTaskKind::Get, {"done"}},
     };
     for (const auto& c : cases) {
@@ -173,7 +174,11 @@ TEST(TaskRunner, ACheckThatFailsAfterStoringABatchAnnouncesWhatItStored) {
     ctx.Host = &host;
     TTaskRunner runner(CheckTask(-1, false), ctx);
     runner.Execute();
-    EXPECT_EQ(host.Reports(), (std::vector<std::string>{"new 4 kinds 1"}));
+    EXPECT_EQ(host.Reports(), (std::vector<std::string>{"note 28 kind 2", "new 4 kinds 1"}));
+    const std::vector<TNote> notes = host.Notes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].Reason.Kind, TFailureKind::FileError);
+    EXPECT_EQ(notes[0].Reason.Subject, "/x/Headers.dat");
 }
 
 TEST(TaskRunner, BuildProvidesPop3CheckFetchAndDelete) {

@@ -1,0 +1,73 @@
+#include "core/Failure.h"
+
+const char* FailureKindName(TFailureKind kind) {
+    switch (kind) {
+    case TFailureKind::None:
+        return "None";
+    case TFailureKind::HostNotFound:
+        return "HostNotFound";
+    case TFailureKind::ConnectionRefused:
+        return "ConnectionRefused";
+    case TFailureKind::Unreachable:
+        return "Unreachable";
+    case TFailureKind::TimedOut:
+        return "TimedOut";
+    case TFailureKind::ClosedByServer:
+        return "ClosedByServer";
+    case TFailureKind::CertificateUntrusted:
+        return "CertificateUntrusted";
+    case TFailureKind::CertificateNameMismatch:
+        return "CertificateNameMismatch";
+    case TFailureKind::CertificateExpired:
+        return "CertificateExpired";
+    case TFailureKind::TlsFailed:
+        return "TlsFailed";
+    case TFailureKind::StartTlsRefused:
+        return "StartTlsRefused";
+    case TFailureKind::NoSecureConnection:
+        return "NoSecureConnection";
+    case TFailureKind::LoginDisabled:
+        return "LoginDisabled";
+    case TFailureKind::LoginRefused:
+        return "LoginRefused";
+    case TFailureKind::CredentialsUnsendable:
+        return "CredentialsUnsendable";
+    case TFailureKind::BadPort:
+        return "BadPort";
+    case TFailureKind::ProtocolError:
+        return "ProtocolError";
+    case TFailureKind::ServerRefused:
+        return "ServerRefused";
+    case TFailureKind::SenderRefused:
+        return "SenderRefused";
+    case TFailureKind::RecipientRefused:
+        return "RecipientRefused";
+    case TFailureKind::MessageRefused:
+        return "MessageRefused";
+    case TFailureKind::HttpStatus:
+        return "HttpStatus";
+    case TFailureKind::BadAddress:
+        return "BadAddress";
+    case TFailureKind::TooManyRedirects:
+        return "TooManyRedirects";
+    case TFailureKind::AddressRefused:
+        return "AddressRefused";
+    case TFailureKind::TooLarge:
+        return "TooLarge";
+    case TFailureKind::NotAFeed:
+        return "NotAFeed";
+    case TFailureKind::DiskFull:
+        return "DiskFull";
+    case TFailureKind::NotAFolder:
+        return "NotAFolder";
+    case TFailureKind::NotAFile:
+        return "NotAFile";
+    case TFailureKind::FileError:
+        return "FileError";
+    case TFailureKind::NotAMailAccount:
+        return "NotAMailAccount";
+    case TFailureKind::Cancelled:
+        return "Cancelled";
+    }
+    return "Unknown";
+}
