@@ -18,6 +18,7 @@
 #include "ui/AdvertForm.h"
 #include "ui/BigInformationForm.h"
 #include "ui/FeedbackForm.h"
+#include "ui/LangText.h"
 #include "ui/MyButton.h"
 #include "ui/NotifyForm.h"
 
@@ -291,6 +292,19 @@ private slots:
             QPointer<TNotifyForm> popup = TNotifyForm::ShowNewPopup(nullptr, &host, 128, 1);
             VerifyWindow(popup, What("popup-new"));
             delete popup;
+            // Every note, alone and with an account's name and a reason.
+            const QString reason = LangText("Reasons", "LoginRefused");
+            for (int n : {3, 4, 5, 11, 16, 22, 28}) {
+                for (bool withReason : {false, true}) {
+                    popup = TNotifyForm::ShowNotePopup(
+                        nullptr, &host, n, 2,
+                        withReason ? QStringLiteral("Work mail: ") + reason : QString());
+                    VerifyWindow(
+                        popup,
+                        What(QStringLiteral("note-%1%2").arg(n).arg(withReason ? "-reason" : "")));
+                    delete popup;
+                }
+            }
         }
     }
 
