@@ -318,6 +318,17 @@ void TRootForm::ShowNotePopup(int32_t number, uint8_t kind, const std::u16string
         if (!account.empty())
             line = QString::fromStdU16String(account) + QStringLiteral(": ") + line;
     }
+    if (TDesktopNotifier* desktop = DesktopAnnouncer()) {
+        // The popup's words: the note, then the account and the reason.
+        const QString n = QString::number(number);
+        QString text = LangText("Dialogs", n + "Txt");
+        if (!line.isEmpty())
+            text += u'\n' + line;
+        desktop->Notify(
+            LangText("Dialogs", n + "Capt"), text, [this] { StopBlinking(); },
+            kind == 2 ? QStringLiteral("network.error") : QString());
+        return;
+    }
     KeepPopup(TNotifyForm::ShowNotePopup(nullptr, this, number, kind, line));
 }
 

@@ -36,12 +36,13 @@ bool TDesktopNotifier::Available() const {
 }
 
 void TDesktopNotifier::Notify(const QString& title, const QString& text,
-                              std::function<void()> clicked) {
+                              std::function<void()> clicked, const QString& category) {
     QDBusMessage call =
         QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("Notify"));
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), ApplicationId);
-    hints.insert(QStringLiteral("category"), QStringLiteral("email.arrived"));
+    if (!category.isEmpty())
+        hints.insert(QStringLiteral("category"), category);
     // The program plays its own sound, or none when the user said so.
     hints.insert(QStringLiteral("suppress-sound"), true);
     call << QStringLiteral("Ostrel") << uint(0) << ApplicationId << title << text

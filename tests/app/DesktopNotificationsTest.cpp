@@ -95,7 +95,9 @@ struct ProgramFolder {
         std::filesystem::create_directories(dir / "Data");
         WriteFileBytes(dir / "Data" / "language.ini",
                        "\xEF\xBB\xBF[Notify]\r\nTitle=New mail\r\nNewTxt1=You have\r\n"
-                       "NewTxt2=new message(s). Click to read.\r\n");
+                       "NewTxt2=new message(s). Click to read.\r\n"
+                       "[Dialogs]\r\n5Capt=Connection error\r\n5Txt=Could not connect.\r\n"
+                       "[Reasons]\r\nLoginRefused=the server refused the password\r\n");
         InitAppPathsFor(dir.wide());
         std::filesystem::create_directories(dir / "UserData");
         WriteFileBytes(dir / "UserData" / "settings.ini",
@@ -187,9 +189,10 @@ private slots:
         QVERIFY(!offBus.Available());
     }
 
-    // The root announces through the desktop when the user chose it and a
-    // server is there, else with its own popup; a click lists the messages
-    // and stops the blinking, as a click on the popup does.
+    // The root announces new items and notes through the desktop when the
+    // user chose it and a server is there, else with its own popups; a click
+    // lists the messages and stops the blinking, as a click on the popup
+    // does.
     void rootAnnounces_data() {
         QTest::addColumn<bool>("chosen");
         QTest::addColumn<bool>("serverThere");
@@ -208,18 +211,25 @@ private slots:
         TRootForm root;
         QCOMPARE(DesktopNotifications, chosen);
         root.OnTaskEvent(TNewMessages{3, 1});
+        root.OnTaskEvent(TNote{5, 2, u"Work mail", TFailure{TFailureKind::LoginRefused}});
         const auto popups = QApplication::topLevelWidgets();
         int shownPopups = 0;
         for (QWidget* w : popups)
             if (qobject_cast<TNotifyForm*>(w) && w->isVisible())
                 ++shownPopups;
-        QCOMPARE(shownPopups, throughDesktop ? 0 : 1);
+        QCOMPARE(shownPopups, throughDesktop ? 0 : 2);
         QVERIFY(root.Blinking);
         if (throughDesktop) {
-            QTRY_COMPARE(server->calls.size(), 1);
+            QTRY_COMPARE(server->calls.size(), 2);
             QCOMPARE(server->calls[0].body,
                      QStringLiteral("You have 3 new message(s). Click to read."));
             QCOMPARE(server->calls[0].summary, QStringLiteral("New mail"));
+            QCOMPARE(server->calls[1].summary, QStringLiteral("Connection error"));
+            QCOMPARE(
+                server->calls[1].body,
+                QStringLiteral("Could not connect.\nWork mail: the server refused the password"));
+            QCOMPARE(server->calls[1].hints.value(QStringLiteral("category")).toString(),
+                     QStringLiteral("network.error"));
             QTest::qWait(50);
             server->Emit("ActionInvoked", {server->calls[0].id, QStringLiteral("default")});
             QTRY_VERIFY(!root.Blinking);
