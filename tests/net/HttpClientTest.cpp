@@ -476,6 +476,9 @@ TEST_F(HttpClientTest, CompressedAnswersAreDecodedWithinTheCap) {
         THttpOptions o = Quick();
         o.acceptCompressed = c.accept;
         o.maxBodyBytes = c.maxBody;
+        // The server compresses the bomb before it answers, which on a busy
+        // machine takes longer than the quick reply limit.
+        o.replyTimeout = std::chrono::seconds(10);
         THttpClient client(o);
         const THttpResult r = client.Get(server_.Url(c.path));
         EXPECT_EQ(r.error, c.error) << c.name << ": " << r.errorMessage;

@@ -35,6 +35,7 @@ closes (the test that started it ended) or --lifetime seconds have passed.
 """
 import argparse
 import email.utils
+import functools
 import gzip
 import hashlib
 import http.server
@@ -46,6 +47,12 @@ import sys
 import threading
 import time
 import urllib.parse
+
+@functools.lru_cache(maxsize=4)
+def zero_bomb(megabytes):
+    # Compressed once per size: 64 MB take about a second.
+    return gzip.compress(b"\0" * (megabytes * 1024 * 1024))
+
 
 FEED = (b'<?xml version="1.0"?><rss version="2.0"><channel><title>Slow</title>'
         b'<item><title>late</title></item></channel></rss>')
@@ -144,7 +151,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             with open(path, "rb") as f:
                 return self.coded(f.read())
         if len(parts) == 2 and parts[0] == "bomb":
-            return self.coded(b"\0" * (int(parts[1]) * 1024 * 1024))
+            if "gzip" not in self.headers.get("Accept-Encoding", ""):
+                return self.reply(200, b"\0" * (int(parts[1]) * 1024 * 1024), "application/xml")
+            return self.reply(200, zero_bomb(int(parts[1])), "application/xml",
+                              [("Content-Encoding", "gzip")])
         if len(parts) == 3 and parts[0] == "busy":
             after = parts[2]
             headers = []
