@@ -29,7 +29,10 @@ closes (the test that started it ended) or --lifetime seconds have passed.
                          "date+<n>" sends the HTTP date n seconds from now,
                          "none" no Retry-After at all
   /seen                  of every request so far: path, If-None-Match,
-                         If-Modified-Since, Accept-Encoding, tab-separated
+                         If-Modified-Since, Accept-Encoding, the client's
+                         port, tab-separated
+  /keep/<any of these>   the same, on a connection kept open afterwards
+                         (every other answer closes its connection)
 
 --host binds another loopback address (127.0.0.2, ::1) instead of 127.0.0.1.
 """
@@ -60,6 +63,7 @@ FEED = (b'<?xml version="1.0"?><rss version="2.0"><channel><title>Slow</title>'
 
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    keep = False
 
     def log_message(self, *args):
         pass
@@ -68,7 +72,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_response(code)
         self.send_header("Content-Type", ctype)
         self.send_header("Content-Length", str(len(body)))
-        self.send_header("Connection", "close")
+        if not self.keep:
+            self.send_header("Connection", "close")
         for k, v in headers:
             self.send_header(k, v)
         self.end_headers()
@@ -127,6 +132,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         parts = [p for p in self.path.split("?")[0].split("/") if p]
+        self.keep = parts[:1] == ["keep"]
+        if self.keep:
+            parts = parts[1:]
+        else:
+            self.close_connection = True
         root = self.server.root
         if parts == ["requests"]:
             with self.server.lock:
@@ -141,7 +151,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.server.seen.append((self.path,
                                      self.headers.get("If-None-Match", ""),
                                      self.headers.get("If-Modified-Since", ""),
-                                     self.headers.get("Accept-Encoding", "")))
+                                     self.headers.get("Accept-Encoding", ""),
+                                     str(self.client_address[1])))
         if len(parts) == 2 and parts[0] in ("cond", "etag", "lastmod"):
             return self.conditional(parts[0], parts[1])
         if len(parts) == 2 and parts[0] == "gzip":
