@@ -52,3 +52,18 @@ void TMailSession::End() {
     DropClient(true);
     connection_.Close();
 }
+
+bool OpenMailSession(TWorkerContext& context, int32_t position, TMailSession& session, bool goOn) {
+    if (!goOn)
+        return false;
+    const auto failure = session.Open(context.Accounts[static_cast<size_t>(position)]);
+    if (failure)
+        ReportFailure(context, position, TFailedWork::Mail, *failure);
+    return !failure;
+}
+
+void EndMailSession(TWorkerContext& context, int32_t position, TMailSession& session, bool opened) {
+    session.End();
+    if (opened && session.TimedOut())
+        ReportFailure(context, position, TFailedWork::Mail, session.BrokenBy());
+}

@@ -59,3 +59,13 @@ private:
     TLineConnection connection_;
     std::unique_ptr<TTracedStream> tap_;
 };
+
+// Worker thread. Opens `session` for the work on the account at `position`
+// (a check, fetch or deletion), unless the password prompt was cancelled
+// (`goOn` false: no connection and no note); a failure to open is reported
+// with its note. True when the session is open.
+bool OpenMailSession(TWorkerContext& context, int32_t position, TMailSession& session, bool goOn);
+// Worker thread. Ends the session politely. One that was open (`opened`) and
+// ran past its deadline left the rest of the account's work undone: the
+// account fails like one that can't be reached.
+void EndMailSession(TWorkerContext& context, int32_t position, TMailSession& session, bool opened);
