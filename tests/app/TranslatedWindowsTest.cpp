@@ -257,6 +257,8 @@ private slots:
         {
             // The window that looks at a feed's address, in each of its states.
             TFeedDiscoveryForm form;
+            // Shown, so its list has the room it shows entries in.
+            form.show();
             form.ShowLooking(u"http://example.org/news/");
             VerifyWindow(&form, What("feed-find-looking"));
             TDiscoveryResult r;
