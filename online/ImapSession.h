@@ -52,6 +52,9 @@ public:
     std::string WireName(const std::u16string& name) const;
     // Worker thread. "LOGOUT" and disconnect; errors are ignored.
     void End();
+    // Any thread: every wait of the connection under way, and every later
+    // one, fails at once (the session can only be ended then).
+    void Cancel() { connection_.Cancel(); }
 
 private:
     TaskHost* host_;
