@@ -118,12 +118,8 @@ int32_t CheckIMAP(TWorkerContext& context, int32_t position) {
     TImapSession session(context);
     // 6. Not connected: note 5 with its reason, unless the user cancelled
     // the prompt.
-    if (!goOn)
+    if (!OpenMailSession(context, position, session, goOn))
         return 0;
-    if (const auto failure = session.Open(context.Accounts[static_cast<size_t>(position)])) {
-        ReportFailure(context, position, TFailedWork::Mail, *failure);
-        return 0;
-    }
 
     // 5. Every selectable mailbox in the order of the list.
     int32_t count = 0;
@@ -132,8 +128,6 @@ int32_t CheckIMAP(TWorkerContext& context, int32_t position) {
 
     // 7. A server that kept the check past its deadline fails the account
     // like one that can't be reached; what was recorded stays recorded.
-    session.End();
-    if (session.TimedOut())
-        ReportFailure(context, position, TFailedWork::Mail, session.BrokenBy());
+    EndMailSession(context, position, session, true);
     return count;
 }

@@ -59,12 +59,8 @@ int32_t CheckPOP3(TWorkerContext& context, int32_t position) {
     TPop3Session session(context);
     // 7. Not connected: note 5 with its reason, unless the user cancelled
     // the prompt.
-    if (!goOn)
+    if (!OpenMailSession(context, position, session, goOn))
         return 0;
-    if (const auto failure = session.Open(account)) {
-        ReportFailure(context, position, TFailedWork::Mail, *failure);
-        return 0;
-    }
 
     // 8. The identifier listing; a failed listing records nothing.
     const std::vector<TPop3Uid> serverList = session.Identifiers();
@@ -102,8 +98,6 @@ int32_t CheckPOP3(TWorkerContext& context, int32_t position) {
     // the check past its deadline fails the account like one that can't be
     // reached; what was recorded before stays recorded.
     uidFile.Close();
-    session.End();
-    if (session.TimedOut())
-        ReportFailure(context, position, TFailedWork::Mail, session.BrokenBy());
+    EndMailSession(context, position, session, true);
     return count;
 }

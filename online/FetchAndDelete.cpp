@@ -20,13 +20,8 @@ void GetPOP3Messages(TWorkerContext& context, const TOnlineTask& task, int32_t p
     const TAcnt& account = context.Accounts[static_cast<size_t>(position)];
     const bool goOn = EnsurePop3Password(context, position);
     TPop3Session session(context);
-    std::optional<TFailure> failure;
-    if (goOn)
-        failure = session.Open(account);
-    const bool failedToOpen = failure.has_value();
-    if (failure) {
-        ReportFailure(context, position, TFailedWork::Mail, *failure);
-    } else if (goOn) {
+    const bool opened = OpenMailSession(context, position, session, goOn);
+    if (opened) {
         const auto list = session.Identifiers();
         for (const auto& m : task.Msgs) {
             if (m.Acnt != account.AcntNo)
@@ -49,11 +44,7 @@ void GetPOP3Messages(TWorkerContext& context, const TOnlineTask& task, int32_t p
             }
         }
     }
-    session.End();
-    // A server that kept the fetch past its deadline fails like one that
-    // can't be reached (a failed open has said so already).
-    if (goOn && !failedToOpen && session.TimedOut())
-        ReportFailure(context, position, TFailedWork::Mail, session.BrokenBy());
+    EndMailSession(context, position, session, opened);
     // The file, if any, is complete before the viewer looks for it.
     context.Host->Post(TArrival{task.ViewerIndex});
 }
@@ -86,10 +77,7 @@ void DeleteMessages(TWorkerContext& context, const TOnlineTask& task) {
         if (goOn && account.POPPass.empty())
             goOn = EnsurePop3Password(context, static_cast<int32_t>(p));
         TPop3Session session(context);
-        std::optional<TFailure> failure;
-        if (goOn)
-            failure = session.Open(account);
-        const bool opened = goOn && !failure;
+        const bool opened = OpenMailSession(context, static_cast<int32_t>(p), session, goOn);
         if (opened) {
             const auto list = session.Identifiers();
             for (const auto& m : task.Msgs) {
@@ -105,12 +93,8 @@ void DeleteMessages(TWorkerContext& context, const TOnlineTask& task) {
                     }
                 }
             }
-        } else if (failure) {
-            ReportFailure(context, static_cast<int32_t>(p), TFailedWork::Mail, *failure);
         }
-        session.End();
         // Past the deadline the rest of this account's deletions were not made.
-        if (opened && session.TimedOut())
-            ReportFailure(context, static_cast<int32_t>(p), TFailedWork::Mail, session.BrokenBy());
+        EndMailSession(context, static_cast<int32_t>(p), session, opened);
     }
 }

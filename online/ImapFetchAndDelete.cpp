@@ -58,13 +58,8 @@ void GetIMAPMessages(TWorkerContext& context, const TOnlineTask& task, int32_t p
     const TAcnt& account = context.Accounts[static_cast<size_t>(position)];
     const bool goOn = EnsureImapPassword(context, position);
     TImapSession session(context);
-    std::optional<TFailure> failure;
-    if (goOn)
-        failure = session.Open(account);
-    const bool failedToOpen = failure.has_value();
-    if (failure) {
-        ReportFailure(context, position, TFailedWork::Mail, *failure);
-    } else if (goOn) {
+    const bool opened = OpenMailSession(context, position, session, goOn);
+    if (opened) {
         std::optional<std::u16string> selected;
         for (const auto& m : task.Msgs) {
             if (m.Acnt != account.AcntNo)
@@ -90,11 +85,7 @@ void GetIMAPMessages(TWorkerContext& context, const TOnlineTask& task, int32_t p
             }
         }
     }
-    session.End();
-    // A server that kept the fetch past its deadline fails like one that
-    // can't be reached (a failed open has said so already).
-    if (goOn && !failedToOpen && session.TimedOut())
-        ReportFailure(context, position, TFailedWork::Mail, session.BrokenBy());
+    EndMailSession(context, position, session, opened);
     // The file, if any, is complete before the viewer looks for it.
     context.Host->Post(TArrival{task.ViewerIndex});
 }
@@ -105,10 +96,7 @@ void DeleteIMAPMessages(TWorkerContext& context, const TOnlineTask& task, int32_
     if (goOn && account.POPPass.empty())
         goOn = EnsureImapPassword(context, position);
     TImapSession session(context);
-    std::optional<TFailure> failure;
-    if (goOn)
-        failure = session.Open(account);
-    const bool opened = goOn && !failure;
+    const bool opened = OpenMailSession(context, position, session, goOn);
     if (opened) {
         // One selection per mailbox, in the order the task first names it.
         std::vector<std::pair<std::u16string, std::vector<std::uint32_t>>> byMailbox;
@@ -143,11 +131,7 @@ void DeleteIMAPMessages(TWorkerContext& context, const TOnlineTask& task, int32_
                 // This mailbox stays as it is; the next one goes on.
             }
         }
-    } else if (failure) {
-        ReportFailure(context, position, TFailedWork::Mail, *failure);
     }
-    session.End();
     // Past the deadline the rest of this account's deletions were not made.
-    if (opened && session.TimedOut())
-        ReportFailure(context, position, TFailedWork::Mail, session.BrokenBy());
+    EndMailSession(context, position, session, opened);
 }

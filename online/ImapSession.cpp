@@ -22,52 +22,30 @@ std::u16string MailboxNameText(const std::string& wireName) {
 }
 
 TImapSession::TImapSession(const TWorkerContext& context, TImapLimits limits)
-    : host_(context.Host), settings_(context.Connection), limits_(limits), trace_(context.Trace),
-      connection_(context.Connection) {}
+    : TMailSession(context, "IMAP"), limits_(limits) {}
 
 TImapSession::~TImapSession() {
     End();
 }
 
-std::optional<TFailure> TImapSession::Open(const TAcnt& account) {
-    try {
-        if (account.POPPort <= 0 || account.POPPort > 65535)
-            throw ENetError(TNetErrorKind::InvalidArgument,
-                            TFailure{TFailureKind::BadPort, {}, account.POPPort, {}},
-                            "port out of range");
-        connection_.Connect(WideToUtf8(account.POPServer), static_cast<uint16_t>(account.POPPort),
-                            account.SSL);
-        TImapOptions options;
-        options.requireTls = account.TLSSeen && !account.SSL;
-        ILineStream& stream =
-            TracedStream(trace_, connection_, tap_,
-                         "IMAP " + connection_.Host() + ":" + std::to_string(account.POPPort));
-        client_ = std::make_unique<TImapClient>(stream, limits_, options);
-        // Credentials go out as UTF-8, as servers on this platform store them.
-        client_->Open(WideToUtf8(account.POPUser), WideToUtf8(account.POPPass));
-        if (client_->UpgradedWithStartTls() && !account.TLSSeen && host_)
-            host_->Post(TTlsSeen{account.AcntNo});
-        return std::nullopt;
-    } catch (const ENetError& e) {
-        client_.reset();
-        connection_.Close();
-        return e.Reason();
-    } catch (const std::exception& e) {
-        client_.reset();
-        connection_.Close();
-        return TFailure{TFailureKind::ProtocolError, WideToUtf8(account.POPServer), 0, e.what()};
-    }
+void TImapSession::LogIn(const TAcnt& account, ILineStream& stream) {
+    TImapOptions options;
+    options.requireTls = account.TLSSeen && !account.SSL;
+    client_ = std::make_unique<TImapClient>(stream, limits_, options);
+    // Credentials go out as UTF-8, as servers on this platform store them.
+    client_->Open(WideToUtf8(account.POPUser), WideToUtf8(account.POPPass));
+    if (client_->UpgradedWithStartTls() && !account.TLSSeen && Host())
+        Host()->Post(TTlsSeen{account.AcntNo});
 }
 
-TFailure TImapSession::BrokenBy() const {
-    TFailure failure = client_ && !client_->Usable() ? client_->BrokenBy() : brokenBy_;
-    if (TimedOut() && failure.Kind != TFailureKind::TimedOut) {
-        const auto seconds =
-            std::chrono::duration_cast<std::chrono::seconds>(settings_.checkDeadline).count();
-        failure = TFailure{TFailureKind::TimedOut, connection_.Host(), seconds,
-                           "the connection's deadline has passed"};
-    }
-    return failure;
+const TFailure* TImapSession::ClientBrokenBy() const {
+    return client_ && !client_->Usable() ? &client_->BrokenBy() : nullptr;
+}
+
+void TImapSession::DropClient(bool polite) noexcept {
+    if (client_ && polite)
+        client_->Logout();
+    client_.reset();
 }
 
 std::vector<std::u16string> TImapSession::Mailboxes() {
@@ -104,14 +82,4 @@ std::string TImapSession::WireName(const std::u16string& name) const {
 
 std::uint32_t TImapSession::Select(const std::u16string& name) {
     return client_->Select(WireName(name));
-}
-
-void TImapSession::End() {
-    if (client_) {
-        if (!client_->Usable())
-            brokenBy_ = client_->BrokenBy();
-        client_->Logout();
-        client_.reset();
-    }
-    connection_.Close();
 }
