@@ -322,50 +322,59 @@ void TLineConnection::StartTls() {
     Handshake(StepEnd(settings_.replyTimeout));
 }
 
-void TLineConnection::FillBuffer(Clock::time_point deadline) {
+TLineConnection::TReadOutcome TLineConnection::ReadOnce() {
     char chunk[kReadChunk];
-    for (int round = 0; round < kMaxWaitRounds; ++round) {
-        if (cancelled_)
-            Fail(TNetErrorKind::Cancelled, "connection cancelled");
-        if (ssl_) {
-            ERR_clear_error();
-            int rc;
-            {
-                TSigPipeGuard guard;
-                rc = SSL_read(ssl_, chunk, sizeof chunk);
-            }
-            if (rc > 0) {
-                buffer_.Append(std::string_view(chunk, static_cast<std::size_t>(rc)));
-                return;
-            }
-            const int err = SSL_get_error(ssl_, rc);
-            if (err == SSL_ERROR_WANT_READ) {
-                Wait(POLLIN, deadline);
-                continue;
-            }
-            if (err == SSL_ERROR_WANT_WRITE) {
-                Wait(POLLOUT, deadline);
-                continue;
-            }
-            if (err == SSL_ERROR_ZERO_RETURN || (err == SSL_ERROR_SYSCALL && ERR_peek_error() == 0))
-                Fail(TNetErrorKind::ClosedByPeer, "connection closed");
-            Fail(TNetErrorKind::TlsFailed, SslErrorText());
+    if (cancelled_)
+        Fail(TNetErrorKind::Cancelled, "connection cancelled");
+    if (ssl_) {
+        ERR_clear_error();
+        int rc;
+        {
+            TSigPipeGuard guard;
+            rc = SSL_read(ssl_, chunk, sizeof chunk);
         }
-        const ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
-        if (n > 0) {
-            buffer_.Append(std::string_view(chunk, static_cast<std::size_t>(n)));
-            return;
+        if (rc > 0) {
+            buffer_.Append(std::string_view(chunk, static_cast<std::size_t>(rc)));
+            return TReadOutcome::Read;
         }
-        if (n == 0)
+        const int err = SSL_get_error(ssl_, rc);
+        if (err == SSL_ERROR_WANT_READ)
+            return TReadOutcome::WantRead;
+        if (err == SSL_ERROR_WANT_WRITE)
+            return TReadOutcome::WantWrite;
+        if (err == SSL_ERROR_ZERO_RETURN || (err == SSL_ERROR_SYSCALL && ERR_peek_error() == 0))
             Fail(TNetErrorKind::ClosedByPeer, "connection closed");
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        Fail(TNetErrorKind::TlsFailed, SslErrorText());
+    }
+    const ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
+    if (n > 0) {
+        buffer_.Append(std::string_view(chunk, static_cast<std::size_t>(n)));
+        return TReadOutcome::Read;
+    }
+    if (n == 0)
+        Fail(TNetErrorKind::ClosedByPeer, "connection closed");
+    if (errno == EAGAIN || errno == EWOULDBLOCK)
+        return TReadOutcome::WantRead;
+    if (errno == EINTR)
+        return TReadOutcome::Interrupted;
+    Fail(errno == ECONNRESET ? TNetErrorKind::ClosedByPeer : TNetErrorKind::ConnectFailed,
+         strerror(errno));
+}
+
+void TLineConnection::FillBuffer(Clock::time_point deadline) {
+    for (int round = 0; round < kMaxWaitRounds; ++round) {
+        switch (ReadOnce()) {
+        case TReadOutcome::Read:
+            return;
+        case TReadOutcome::WantRead:
             Wait(POLLIN, deadline);
-            continue;
+            break;
+        case TReadOutcome::WantWrite:
+            Wait(POLLOUT, deadline);
+            break;
+        case TReadOutcome::Interrupted:
+            break;
         }
-        if (errno == EINTR)
-            continue;
-        Fail(errno == ECONNRESET ? TNetErrorKind::ClosedByPeer : TNetErrorKind::ConnectFailed,
-             strerror(errno));
     }
     FailTimedOut(Clock::time_point{}, "no answer in time");
 }
@@ -472,38 +481,7 @@ void TLineConnection::WriteLines(const std::vector<std::string>& lines) {
 }
 
 bool TLineConnection::TryFill() {
-    char chunk[kReadChunk];
-    if (cancelled_)
-        Fail(TNetErrorKind::Cancelled, "connection cancelled");
-    if (ssl_) {
-        ERR_clear_error();
-        int rc;
-        {
-            TSigPipeGuard guard;
-            rc = SSL_read(ssl_, chunk, sizeof chunk);
-        }
-        if (rc > 0) {
-            buffer_.Append(std::string_view(chunk, static_cast<std::size_t>(rc)));
-            return true;
-        }
-        const int err = SSL_get_error(ssl_, rc);
-        if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE)
-            return false;
-        if (err == SSL_ERROR_ZERO_RETURN || (err == SSL_ERROR_SYSCALL && ERR_peek_error() == 0))
-            Fail(TNetErrorKind::ClosedByPeer, "connection closed");
-        Fail(TNetErrorKind::TlsFailed, SslErrorText());
-    }
-    const ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
-    if (n > 0) {
-        buffer_.Append(std::string_view(chunk, static_cast<std::size_t>(n)));
-        return true;
-    }
-    if (n == 0)
-        Fail(TNetErrorKind::ClosedByPeer, "connection closed");
-    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
-        return false;
-    Fail(errno == ECONNRESET ? TNetErrorKind::ClosedByPeer : TNetErrorKind::ConnectFailed,
-         strerror(errno));
+    return ReadOnce() == TReadOutcome::Read;
 }
 
 bool TLineConnection::WaitReadable(std::chrono::milliseconds limit) {

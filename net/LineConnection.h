@@ -56,9 +56,13 @@ private:
 
     void ConnectTo(const std::string& host, std::uint16_t port, Clock::time_point deadline);
     void Handshake(Clock::time_point deadline);
+    enum class TReadOutcome { Read, WantRead, WantWrite, Interrupted };
+    // One read that does not wait: bytes added to the buffer, or what the
+    // socket (or TLS, which may have taken in only its own records) waits
+    // for. Throws on a closed connection, a failure or a cancel.
+    TReadOutcome ReadOnce();
     void FillBuffer(Clock::time_point deadline);
-    // One read that does not wait: true when bytes were added to the buffer,
-    // false when none are there yet (or TLS took in only its own records).
+    // ReadOnce without the wait's kind: true when bytes were added.
     bool TryFill();
     void SendAll(const std::string& bytes, Clock::time_point deadline);
     // Waits until fd_ is ready for events; throws on the deadline or a cancel.
