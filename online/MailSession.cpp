@@ -46,6 +46,11 @@ TFailure TMailSession::BrokenBy() const {
     return failure;
 }
 
+TFailure TMailSession::CutShortBy() const {
+    const TFailure broken = BrokenBy();
+    return broken.Failed() ? broken : listingFailure_;
+}
+
 void TMailSession::End() {
     if (const TFailure* broken = ClientBrokenBy())
         brokenBy_ = *broken;
@@ -64,6 +69,10 @@ bool OpenMailSession(TWorkerContext& context, int32_t position, TMailSession& se
 
 void EndMailSession(TWorkerContext& context, int32_t position, TMailSession& session, bool opened) {
     session.End();
-    if (opened && session.TimedOut())
+    if (!opened)
+        return;
+    if (session.TimedOut())
         ReportFailure(context, position, TFailedWork::Mail, session.BrokenBy());
+    else if (const TFailure cut = session.CutShortBy(); cut.Failed())
+        RecordFailure(context, position, TFailedWork::Mail, cut);
 }

@@ -73,6 +73,11 @@ struct TWorkerContext {
 // context.Failures.
 void ReportFailure(TWorkerContext& context, int32_t position, TFailedWork work,
                    const TFailure& failure);
+// Worker thread. Keeps `failure` in context.Failures for the log and the
+// tray without a note: work that failed after its login (a listing the
+// server refused, a connection that broke), where the user gets no note.
+void RecordFailure(TWorkerContext& context, int32_t position, TFailedWork work,
+                   const TFailure& failure);
 
 // Main thread. Reads "Main"/"ConnectTimeout", "Main"/"ReplyTimeout",
 // "Main"/"CheckDeadline" (seconds) and "Main"/"CAFile" of UserDataDir +
