@@ -62,9 +62,12 @@ bool OpenMailSession(TWorkerContext& context, int32_t position, TMailSession& se
     if (!goOn)
         return false;
     const auto failure = session.Open(context.Accounts[static_cast<size_t>(position)]);
-    if (failure)
+    if (failure) {
         ReportFailure(context, position, TFailedWork::Mail, *failure);
-    return !failure;
+        return false;
+    }
+    context.Reached.push_back(position);
+    return true;
 }
 
 void EndMailSession(TWorkerContext& context, int32_t position, TMailSession& session, bool opened) {

@@ -70,7 +70,8 @@ private:
 // Worker thread. Opens `session` for the work on the account at `position`
 // (a check, fetch or deletion), unless the password prompt was cancelled
 // (`goOn` false: no connection and no note); a failure to open is reported
-// with its note. True when the session is open.
+// with its note. True when the session is open (the account's position is
+// then in context.Reached).
 bool OpenMailSession(TWorkerContext& context, int32_t position, TMailSession& session, bool goOn);
 // Worker thread. Ends the session politely. One that was open (`opened`) and
 // ran past its deadline left the rest of the account's work undone: the

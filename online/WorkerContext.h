@@ -64,6 +64,10 @@ struct TWorkerContext {
     std::shared_ptr<TTraceFile> Trace;
     // The failures reported so far, in order; the task runner takes them.
     std::vector<TReportedFailure> Failures;
+    // Positions of the accounts whose server the work reached (the login
+    // went through), in order; with Failures the task runner tells the tray
+    // which fetches, deletions and replies succeeded.
+    std::vector<int32_t> Reached;
     // Feed documents downloaded before their checks, by account position.
     std::map<int32_t, THttpResult> FeedReplies;
 };
