@@ -11,31 +11,16 @@
 #include "online/CheckSummary.h"
 #include "online/FailureNotes.h"
 #include "online/TaskRunner.h"
+#include "support/MailScripts.h"
 #include "support/ScriptedServer.h"
 #include "support/SmtpSink.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
 #include <set>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
-
-// A port on 127.0.0.1 where nothing listens (bound, then let go).
-uint16_t ClosedPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
 
 TAcnt Account(uint16_t port) {
     TAcnt a;
@@ -151,16 +136,7 @@ TEST_F(ActionFailuresTest, ALostReplyStaysInTheTooltipUntilAReplyOfItsAccountIsS
 TEST_F(ActionFailuresTest, FetchAndDeletionFailuresKeepALineEachUntilTheirWorkSucceeds) {
     // The server closes the connection in the middle of the message: no note
     // (none was ever shown for it), but the log and the tooltip tell it.
-    TScriptedServer broken(R"(
-S: +OK POP3 ready
-C: CAPA
-S: +OK
-S: USER
-S: .
-C: USER user
-S: +OK
-C: PASS secret
-S: +OK logged in
+    TScriptedServer broken(std::string(kPop3LoginScript) + R"(
 C: UIDL
 S: +OK
 S: 1 a

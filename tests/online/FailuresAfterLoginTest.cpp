@@ -11,7 +11,7 @@
 #include "online/CheckSummary.h"
 #include "online/FailureNotes.h"
 #include "online/TaskRunner.h"
-#include "support/DialogueScript.h"
+#include "support/MailScripts.h"
 #include "support/ScriptedServer.h"
 #include "support/TestHelpers.h"
 
@@ -20,18 +20,6 @@
 #include <ostream>
 
 namespace {
-
-const char* const kPop3Login = R"(
-S: +OK POP3 ready
-C: CAPA
-S: +OK
-S: USER
-S: .
-C: USER user
-S: +OK
-C: PASS secret
-S: +OK logged in
-)";
 
 const char* const kThreeUids = R"(
 C: UIDL
@@ -47,18 +35,6 @@ std::string Pop3Header(int number, const std::string& subject) {
            "\nS: From: Ann <ann@example.org>\nS:\nS: .\n" + "C: LIST " + std::to_string(number) +
            "\nS: +OK " + std::to_string(number) + " 100\n";
 }
-
-const char* const kImapLogin = R"(
-S: * OK ready
-C: C1 CAPABILITY
-S: * CAPABILITY IMAP4rev1
-S: C1 OK done
-C: C2 LOGIN "user" "secret"
-S: C2 OK logged in
-C: C3 CAPABILITY
-S: * CAPABILITY IMAP4rev1
-S: C3 OK done
-)";
 
 std::string ImapHeader(int seq, int uid, const std::string& subject) {
     const std::string header = "Subject: " + subject + "\r\nFrom: Ann <ann@example.org>\r\n\r\n";
@@ -80,8 +56,8 @@ inline void PrintTo(const TBreakCase& c, std::ostream* os) {
 }
 
 std::vector<TBreakCase> Cases() {
-    const std::string pop3 = kPop3Login;
-    const std::string imap = kImapLogin;
+    const std::string pop3 = kPop3LoginScript;
+    const std::string imap = kImapLoginScript;
     return {
         {"pop3_listing_refused", u"POP3",
          pop3 + "C: UIDL\nS: -ERR no listing today\nC: QUIT\nS: +OK bye\n",
