@@ -1,5 +1,6 @@
 #include "config/AddAccountForm.h"
 
+#include "config/FeedDiscoveryForm.h"
 #include "config/MailServerDirectory.h"
 #include "config/SettingsWindowRef.h"
 #include "core/Accounts.h"
@@ -207,10 +208,15 @@ TAddAccountForm::TAddAccountForm(std::u16string directoryFile)
                        LangText("RSSAcnt", "URL"), 118);
     AddPageButtons(StepR1, QStringLiteral("R1"), true, true);
 
+    discovery_ = std::make_unique<TFeedDiscoveryForm>();
+    Discovery = discovery_.get();
+
     for (QWidget* page : {StepM1, StepM2, StepM3, StepR1})
         FitFieldColumn(page);
     Steps->setCurrentWidget(Step0);
 }
+
+TAddAccountForm::~TAddAccountForm() = default;
 
 void TAddAccountForm::FitFieldColumn(QWidget* page) {
     // A language with longer field names pushes the edits to the right rather
@@ -476,6 +482,14 @@ void TAddAccountForm::FinishBtnR1Click() {
         return Fail(2, EditRSSAcntName, true);
     if (EditURL->text().isEmpty())
         return Fail(21, EditURL, false);
+    // A web page's own feed is offered in its place; an address that can't
+    // be read is stored only on insistence.
+    const std::optional<std::u16string> found = Discovery->FindFeed(this, Text(EditURL));
+    if (!found) {
+        EditURL->setFocus();
+        return;
+    }
+    EditURL->setText(Q(*found));
     int acntNo = 0;
     try {
         acntNo = AddRSSAccount(MakeWizardFeed(Text(EditRSSAcntName), Text(EditURL)));

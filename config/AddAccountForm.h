@@ -8,6 +8,8 @@
 #include "config/NewAccountProposals.h"
 #include "ui/SkinnedForm.h"
 
+#include <memory>
+
 #include <QList>
 #include <QPixmap>
 #include <string>
@@ -18,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QStackedWidget;
+class TFeedDiscoveryForm;
 class TMyButton;
 
 class TAddAccountForm : public TSkinnedForm {
@@ -25,6 +28,7 @@ class TAddAccountForm : public TSkinnedForm {
 public:
     // directoryFile: the mail-server directory; the shipped one when empty.
     explicit TAddAccountForm(std::u16string directoryFile = std::u16string());
+    ~TAddAccountForm() override;
 
     // Shows the wizard modally from its first page. Returns the number of the
     // account it created, or 0 when it was closed without creating one.
@@ -113,6 +117,9 @@ public:
     TMyButton* CancelBtnR1;
     TMyButton* BackBtnR1;
     TMyButton* FinishBtnR1;
+    // Looks at the feed's address before the feed is stored (a window of
+    // its own).
+    TFeedDiscoveryForm* Discovery;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -138,6 +145,7 @@ private:
     void SetServerFields(const TServerFields& fields);
     void RelabelProtocol(int p);
 
+    std::unique_ptr<TFeedDiscoveryForm> discovery_;
     TNewAccountProposals proposals_;
     int result_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "config/RSSAccountForm.h"
 
 #include "config/AccountSectionWrite.h"
+#include "config/FeedDiscoveryForm.h"
 #include "config/FormControls.h"
 #include "config/SettingsWindowRef.h"
 #include "core/Accounts.h"
@@ -48,7 +49,11 @@ TRSSAccountForm::TRSSAccountForm() : TSkinnedForm(nullptr, QSize(307, 202)) {
                                   QPoint(right - 98, height() - 12 - 33));
     OKBtn->OnClick = [this](TMyButton*, int, int) { OKBtnClick(); };
     CancelBtn->OnClick = [this](TMyButton*, int, int) { CancelBtnClick(); };
+    discovery_ = std::make_unique<TFeedDiscoveryForm>();
+    Discovery = discovery_.get();
 }
+
+TRSSAccountForm::~TRSSAccountForm() = default;
 
 bool TRSSAccountForm::EditAccount(const TAcnt& acnt) {
     copy_ = acnt;
@@ -78,6 +83,18 @@ void TRSSAccountForm::OKBtnClick() {
         Inform(21, 2, this);
         EditURL->setFocus();
         return;
+    }
+    // A changed address is looked at first: a web page's own feed is offered
+    // in its place, and one that can't be read is saved only on insistence.
+    // An address left as it was is not fetched again.
+    if (EditURL->text().toStdU16String() != copy_.URL) {
+        const std::optional<std::u16string> found =
+            Discovery->FindFeed(this, EditURL->text().toStdU16String());
+        if (!found) {
+            EditURL->setFocus();
+            return;
+        }
+        EditURL->setText(QString::fromStdU16String(*found));
     }
     try {
         SaveRSSAccount(copy_.AcntNo, EditAcntName->text(), EditURL->text(),

@@ -3,6 +3,7 @@
 #include "core/CodePage.h"
 #include "net/FeedItems.h"
 #include "net/FeedText.h"
+#include "net/HtmlFeedLinks.h"
 
 namespace {
 
@@ -82,19 +83,63 @@ std::u16string AuthorName(const TXmlElement& author) {
     return name.IsNull() ? std::u16string() : ElementText(name);
 }
 
+bool IsRel(const std::string& rel, const char* name) {
+    return rel == name || rel == std::string("http://www.iana.org/assignments/relation/") + name;
+}
+
+// Whether the reference names its scheme ("https:", "mailto:"): then it is
+// kept exactly as written.
+bool HasScheme(const std::string& reference) {
+    size_t i = 0;
+    while (i < reference.size() &&
+           ((reference[i] >= 'a' && reference[i] <= 'z') ||
+            (reference[i] >= 'A' && reference[i] <= 'Z') ||
+            (i > 0 && ((reference[i] >= '0' && reference[i] <= '9') || reference[i] == '+' ||
+                       reference[i] == '-' || reference[i] == '.'))))
+        ++i;
+    return i > 0 && i < reference.size() && reference[i] == ':';
+}
+
+// The link's href, a relative one read against the xml:base in force there
+// (over the feed's own address), as RFC 4287 asks.
+std::u16string LinkAddress(const TXmlElement& link) {
+    const std::string href = link.Attribute("href");
+    if (href.empty() || HasScheme(href))
+        return Utf8ToWide(href);
+    const std::string resolved = ResolveHttpUrl(link.BaseUrl(), href);
+    return Utf8ToWide(resolved.empty() ? href : resolved);
+}
+
 std::u16string EntryLink(const TXmlElement& entry) {
     TXmlElement first;
     for (const TXmlElement& child : entry.Children()) {
         if (!IsAtom(child, "link"))
             continue;
         const std::string rel = child.Attribute("rel");
-        if (rel.empty() || rel == "alternate" ||
-            rel == "http://www.iana.org/assignments/relation/alternate")
-            return Utf8ToWide(child.Attribute("href"));
+        if (rel.empty() || IsRel(rel, "alternate"))
+            return LinkAddress(child);
         if (first.IsNull())
             first = child;
     }
-    return first.IsNull() ? std::u16string() : Utf8ToWide(first.Attribute("href"));
+    return first.IsNull() ? std::u16string() : LinkAddress(first);
+}
+
+// RFC 4685: the page of an entry's comments; a link of type text/html is
+// preferred over a feed of them.
+std::u16string RepliesLink(const TXmlElement& entry) {
+    TXmlElement first;
+    for (const TXmlElement& child : entry.Children()) {
+        if (!IsAtom(child, "link") || !IsRel(child.Attribute("rel"), "replies"))
+            continue;
+        std::string type = child.Attribute("type");
+        for (char& c : type)
+            c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        if (type == "text/html")
+            return LinkAddress(child);
+        if (first.IsNull())
+            first = child;
+    }
+    return first.IsNull() ? std::u16string() : LinkAddress(first);
 }
 
 } // namespace
@@ -125,6 +170,7 @@ bool ParseAtomEntry(const TXmlElement& entry, const std::u16string& feedAuthor, 
     }
     if (!FirstChild(entry, "link").IsNull()) {
         item.Link = EntryLink(entry);
+        item.Comments = RepliesLink(entry);
         found = true;
     }
     TXmlElement body = FirstChild(entry, "summary");

@@ -22,12 +22,15 @@ bool HasAtomEntries(const TXmlElement& feed);
 
 // Clears the item and fills it from the entry: Title from "title" (plain
 // text), Link from the first "link" whose rel is "alternate" (or absent),
-// else the first "link"; Description from "summary", else "content", as HTML
-// (text escaped, html as it is, xhtml written out); PubDate from "published",
-// else "updated"; Author from the first "author"'s "name", or when the entry
-// has no "author", from its "source"'s author or else `feedAuthor` (an
-// entry takes those authors as its own). Comments stays empty. Then sets
-// Checksum. True when the entry had any of those elements (an inherited
+// else the first "link"; Comments from the first "link" whose rel is
+// "replies" and type text/html, else the first whose rel is "replies"; a
+// relative href of either read against the xml:base in force (over the
+// document's address), one with a scheme kept as written; Description from
+// "summary", else "content", as HTML (text escaped, html as it is, xhtml
+// written out); PubDate from "published", else "updated"; Author from the
+// first "author"'s "name", or when the entry has no "author", from its
+// "source"'s author or else `feedAuthor` (an entry takes those authors as its
+// own). Then sets Checksum. True when the entry had any of those elements (an inherited
 // author does not count).
 bool ParseAtomEntry(const TXmlElement& entry, const std::u16string& feedAuthor, TRSSItem& item);
 bool ParseAtomEntry(const TXmlElement& entry, TRSSItem& item);

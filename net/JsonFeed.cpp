@@ -67,7 +67,9 @@ bool ParseJsonItem(const json& object, const std::u16string& feedAuthor, TRSSIte
     const auto asIs = [](std::u16string text) { return text; };
     const auto escaped = [](std::u16string text) { return EscapeHtml(text); };
     take(StringMember(object, "title"), asIs, item.Title);
-    take(StringMember(object, "url"), asIs, item.Link);
+    // An item about another page (a link blog) may name only that page.
+    if (!take(StringMember(object, "url"), asIs, item.Link))
+        take(StringMember(object, "external_url"), asIs, item.Link);
     if (!take(StringMember(object, "date_published"), asIs, item.PubDate))
         take(StringMember(object, "date_modified"), asIs, item.PubDate);
     if (!take(StringMember(object, "content_html"), asIs, item.Description) &&

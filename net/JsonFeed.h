@@ -33,7 +33,8 @@ bool LooksLikeJson(std::string_view bytes);
 
 // Reads a JSON Feed: an object whose "version" is
 // "https://jsonfeed.org/version/1" or "https://jsonfeed.org/version/1.1".
-// Each object of "items" gives Title from "title", Link from "url", PubDate
+// Each object of "items" gives Title from "title", Link from "url" else
+// "external_url", PubDate
 // from "date_published" else "date_modified", Description (HTML) from
 // "content_html" else "content_text" else "summary" (those two escaped),
 // Author from "authors"[0]."name" else "author"."name" (else the feed's own,

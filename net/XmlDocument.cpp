@@ -200,6 +200,15 @@ std::string TXmlElement::InnerXml() const {
     return out;
 }
 
+std::string TXmlElement::BaseUrl() const {
+    if (!IsNamed())
+        return {};
+    xmlChar* base = xmlNodeGetBase(node_->doc, node_);
+    std::string out = base ? reinterpret_cast<const char*>(base) : "";
+    xmlFree(base);
+    return out;
+}
+
 void TXmlDocument::DocFree::operator()(_xmlDoc* doc) const {
     xmlFreeDoc(doc);
 }
@@ -210,7 +219,7 @@ TXmlDocument::TXmlDocument() : encoding_("iso-8859-1") {
 
 TXmlDocument::~TXmlDocument() = default;
 
-bool TXmlDocument::LoadFromBytes(std::string_view bytes) {
+bool TXmlDocument::LoadFromBytes(std::string_view bytes, const std::string& url) {
     doc_.reset();
     encoding_ = "iso-8859-1";
     if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX))
@@ -223,7 +232,9 @@ bool TXmlDocument::LoadFromBytes(std::string_view bytes) {
     if (declared.empty() && !HasWideSignature(bytes) && !IsUtf8(bytes))
         forced = "ISO-8859-1";
     xmlDocPtr doc =
-        xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, forced, kParseOptions);
+        xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()),
+                      url.empty() || url.find('\0') != std::string::npos ? nullptr : url.c_str(),
+                      forced, kParseOptions);
     if (!doc)
         return false;
     doc_.reset(doc);

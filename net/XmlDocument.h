@@ -46,6 +46,10 @@ public:
     // The element's content written out as XML (its children's markup and
     // text, not the element's own tags). UTF-8.
     std::string InnerXml() const;
+    // The address relative references of the element are read against: its
+    // xml:base and those of its ancestors over the document's address;
+    // empty when none of them gives one. UTF-8.
+    std::string BaseUrl() const;
 
 private:
     friend class TXmlDocument;
@@ -61,8 +65,10 @@ public:
     TXmlDocument& operator=(const TXmlDocument&) = delete;
 
     // Reads a whole document from bytes; false when even recovery finds no
-    // root element. The previous document is dropped first.
-    bool LoadFromBytes(std::string_view bytes);
+    // root element. The previous document is dropped first. `url`, the
+    // address the document came from, is the base of its relative
+    // references (see BaseUrl); nothing is fetched from it.
+    bool LoadFromBytes(std::string_view bytes, const std::string& url = std::string());
     // The root element; null before a successful load.
     TXmlElement Root() const;
     // The encoding named by the XML declaration as written there, or

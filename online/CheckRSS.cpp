@@ -104,9 +104,10 @@ TFeedCaptions FeedCaptions() {
 namespace {
 
 // Reads the downloaded document as whichever kind of feed it is and records
-// its new items. `read`: the document was a feed whose items were read.
-int32_t RecordDocument(const std::string& body, TWorkerContext& context, int32_t position,
-                       bool& read) {
+// its new items. `url`: where it came from, after redirections. `read`: the
+// document was a feed whose items were read.
+int32_t RecordDocument(const std::string& body, const std::string& url, TWorkerContext& context,
+                       int32_t position, bool& read) {
     // JSON Feed is UTF-8 by definition.
     if (LooksLikeJson(body)) {
         TJsonFeed feed;
@@ -122,7 +123,8 @@ int32_t RecordDocument(const std::string& body, TWorkerContext& context, int32_t
 
     // A document the reader refuses even in recovery is no feed either.
     TXmlDocument document;
-    if (!document.LoadFromBytes(body)) {
+    // Atom's relative links are read against where the document came from.
+    if (!document.LoadFromBytes(body, url)) {
         NotAFeed(context, position, "not XML");
         return 0;
     }
@@ -217,7 +219,7 @@ int32_t RecordFeedReply(TWorkerContext& context, int32_t position, const THttpRe
     }
 
     bool read = false;
-    const int32_t count = RecordDocument(reply.body, context, position, read);
+    const int32_t count = RecordDocument(reply.body, reply.finalUrl, context, position, read);
     // Validators only of an answer whose items were recorded: a document
     // that was no feed is fetched whole again, and noted again.
     const bool validators = read && account.OnlyNew;

@@ -30,6 +30,7 @@
 //   For both, OSTREL_PREVIEW_SHOT names a PNG file: the screen under the
 //   popup or tooltip is saved there once it is in place, and the preview ends.
 
+#include "config/FeedDiscoveryForm.h"
 #include "config/PasswordForm.h"
 #include "core/Accounts.h"
 #include "core/AppPaths.h"
@@ -62,6 +63,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 
 namespace {
@@ -182,8 +184,9 @@ int Usage(const char* program) {
                  "       %s msglist [picture.png]\n"
                  "       %s viewer <mail|feed|fetching|cantload> [message file]\n"
                  "       %s note <number> [second line]\n"
-                 "       %s tooltip\n",
-                 program, program, program, program, program);
+                 "       %s tooltip\n"
+                 "       %s feedfind <address>\n",
+                 program, program, program, program, program, program);
     return 2;
 }
 
@@ -316,6 +319,30 @@ int ShowToolTip(QApplication& app) {
     return app.exec();
 }
 
+// The window that looks at a feed's address, for a real address; prints
+// what it would save. With OSTREL_PREVIEW_SHOT set, the window is shot
+// `OSTREL_PREVIEW_DELAY` ms (1500 unless set) after it shows, then closed.
+int ShowFeedFind(const std::string& address) {
+    TFeedDiscoveryForm form;
+    const QString shot = qEnvironmentVariable("OSTREL_PREVIEW_SHOT");
+    if (!shot.isEmpty()) {
+        const int delay = qEnvironmentVariableIsSet("OSTREL_PREVIEW_DELAY")
+                              ? qEnvironmentVariableIntValue("OSTREL_PREVIEW_DELAY")
+                              : 1500;
+        QTimer::singleShot(delay, &form, [&form, shot] {
+            const QRect at = form.frameGeometry().adjusted(-8, -8, 8, 8);
+            const QPixmap pm =
+                form.screen()->grabWindow(0, at.x(), at.y(), at.width(), at.height());
+            std::printf("%s %s (%s)\n", pm.save(shot, "PNG") ? "saved" : "failed",
+                        shot.toUtf8().constData(), form.State().toUtf8().constData());
+            form.reject();
+        });
+    }
+    const std::optional<std::u16string> answer = form.FindFeed(nullptr, Utf8ToWide(address));
+    std::printf("%s\n", answer ? ("address " + WideToUtf8(*answer)).c_str() : "back");
+    return answer ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -329,7 +356,8 @@ int main(int argc, char** argv) {
         (mode == "mail" || mode == "feed" || mode == "fetching" || mode == "cantload");
     const bool note = window == "note" && (argc == 3 || argc == 4);
     const bool tooltip = window == "tooltip" && argc == 2;
-    if (!password && !msglist && !viewer && !note && !tooltip)
+    const bool feedFind = window == "feedfind" && argc == 3;
+    if (!password && !msglist && !viewer && !note && !tooltip && !feedFind)
         return Usage(argv[0]);
     InitAppPaths();
     ApplyCodePageSetting();
@@ -351,7 +379,9 @@ int main(int argc, char** argv) {
     LoadAccounts();
     CreateDialogs();
     int rc = 0;
-    if (viewer) {
+    if (feedFind) {
+        rc = ShowFeedFind(argv[2]);
+    } else if (viewer) {
         app.setQuitOnLastWindowClosed(true);
         rc = ShowViewer(app, mode, argc == 4 ? argv[3] : nullptr);
     } else {

@@ -5,6 +5,7 @@
 
 #include "config/AddAccountForm.h"
 #include "config/ConfigTestSupport.h"
+#include "config/FeedDiscoveryForm.h"
 #include "config/MailAccountForm.h"
 #include "config/PasswordForm.h"
 #include "config/RSSAccountForm.h"
@@ -252,6 +253,36 @@ private slots:
         {
             TAddAccountForm form;
             VerifyWindow(&form, What("wizard"));
+        }
+        {
+            // The window that looks at a feed's address, in each of its states.
+            TFeedDiscoveryForm form;
+            // Shown, so its list has the room it shows entries in.
+            form.show();
+            form.ShowLooking(u"http://example.org/news/");
+            VerifyWindow(&form, What("feed-find-looking"));
+            TDiscoveryResult r;
+            r.Address = "http://example.org/news/";
+            r.Outcome = TDiscoveryOutcome::Links;
+            r.Links = {{"http://example.org/news/rss.xml", "Example News", "application/rss+xml"}};
+            form.ShowResult(r);
+            VerifyWindow(&form, What("feed-find-one"));
+            r.Links.push_back({"http://example.org/news/atom.xml", "Example News (Atom)",
+                               "application/atom+xml"});
+            r.Links.push_back({"http://example.org/news/feed.json", "", "application/feed+json"});
+            form.ShowResult(r);
+            VerifyWindow(&form, What("feed-find-many"));
+            r.Links.clear();
+            for (auto outcome : {TDiscoveryOutcome::Failed, TDiscoveryOutcome::NoLinks,
+                                 TDiscoveryOutcome::NoFeed}) {
+                r.Outcome = outcome;
+                r.Failure =
+                    outcome == TDiscoveryOutcome::Failed
+                        ? TFailure{TFailureKind::CertificateNameMismatch, "example.org", 0, ""}
+                        : TFailure{};
+                form.ShowResult(r);
+                VerifyWindow(&form, What("feed-find-" + form.State()));
+            }
         }
         {
             TAboutForm about;

@@ -1,4 +1,5 @@
 #include "config/AddAccountForm.h"
+#include "DiscoveryAnswer.h"
 #include "config/SettingsWindowRef.h"
 #include "core/Accounts.h"
 #include "core/AppPaths.h"
@@ -539,6 +540,8 @@ private slots:
 
     void feedWithTheProposedAddress() {
         TAddAccountForm w(directoryFile);
+        // "http://" alone can't be fetched: stored when the user insists.
+        DiscoveryAnswer insist(w.Discovery, DiscoveryAnswer::Action::Save);
         QTimer::singleShot(0, &w, [&]() {
             w.CheckRSS->setChecked(true);
             w.NextBtn0Click();
@@ -551,6 +554,7 @@ private slots:
         QVERIFY(a.AcntName == u"News");
         QVERIFY(a.URL == u"http://");
         QVERIFY(a.OnlyNew);
+        QCOMPARE(insist.states, QStringList{"Failed"});
     }
 
     void cancelOnEveryPageWritesNothing_data() {
@@ -608,8 +612,10 @@ private slots:
         w.CheckRSS->setChecked(true);
         w.NextBtn0Click();
         w.EditRSSAcntName->setText(QStringLiteral("News"));
+        DiscoveryAnswer insist(w.Discovery, DiscoveryAnswer::Action::Save);
         QCOMPARE(Answering([&] { w.FinishBtnR1Click(); }),
                  QStringList{QString::fromStdString(expected)});
+        QCOMPARE(insist.states, QStringList{"Failed"});
         QVERIFY(w.isVisible());
         QCOMPARE(Page(w), QStringLiteral("StepR1"));
         QVERIFY(AccountTable.empty());

@@ -4,6 +4,7 @@
 #include "ui/Placement.h"
 
 #include "ConfigTestSupport.h"
+#include "DiscoveryAnswer.h"
 #include "support/QtTestSupport.h"
 #include <QCheckBox>
 #include <QLineEdit>
@@ -94,6 +95,8 @@ private slots:
         QFETCH(bool, selected);
         const std::string before = ReadFileBytes(folder->SettingsPath());
         InformRecorder dialogs;
+        // An address that can't be read is saved when the user insists.
+        DiscoveryAnswer insist(form->Discovery, DiscoveryAnswer::Action::Save);
         const bool saved = Edit([&]() {
             form->EditAcntName->setText(name);
             form->EditURL->setText(url);
@@ -111,7 +114,9 @@ private slots:
         if (message) {
             QCOMPARE(dialogs.captions, QStringList({MessageCaption(message)}));
             QCOMPARE(ReadFileBytes(folder->SettingsPath()), before);
+            QVERIFY(insist.states.isEmpty());
         } else {
+            QCOMPARE(insist.states, QStringList{"Failed"});
             QVERIFY(dialogs.captions.isEmpty());
             // Values read back trimmed: an address of blanks comes back empty.
             QCOMPARE(Feed().URL, url.trimmed().toStdU16String());
@@ -119,9 +124,11 @@ private slots:
     }
 
     void saveKeepsNumberAndPosition() {
+        // Nothing listens there: saved on insistence.
+        DiscoveryAnswer insist(form->Discovery, DiscoveryAnswer::Action::Save);
         QVERIFY(Edit([&]() {
             form->EditAcntName->setText(QStringLiteral("Nachrichten"));
-            form->EditURL->setText(QStringLiteral("https://example.de/feed.xml"));
+            form->EditURL->setText(QStringLiteral("https://127.0.0.1:1/feed.xml"));
             QTest::mouseClick(form->CheckOnlyNew, Qt::LeftButton, {}, QPoint(5, 8));
             Click(form->OKBtn);
         }));
@@ -129,7 +136,7 @@ private slots:
         TAcnt expected;
         expected.AcntType = 1;
         expected.AcntName = u"Nachrichten";
-        expected.URL = u"https://example.de/feed.xml";
+        expected.URL = u"https://127.0.0.1:1/feed.xml";
         expected.OnlyNew = false;
         expected.AcntNo = 4;
         QVERIFY(Feed() == expected);

@@ -143,4 +143,55 @@ TEST(AtomFeedTest, ContentTypes) {
     }
 }
 
+// Relative links are read against the xml:base in force over the document's
+// address (RFC 4287 and xml:base); a link that names its scheme is kept as
+// written, and without any base a relative one is too.
+TEST(AtomFeedTest, RelativeLinksReadAgainstTheirBase) {
+    struct Case {
+        const char* name;
+        std::string feedAttributes;
+        std::string entryAttributes;
+        std::string entry;
+        std::string documentUrl;
+        std::u16string link;
+        std::u16string comments;
+    };
+    const Case cases[] = {
+        {"the document's address", "", "", "<link href='posts/1'/>",
+         "http://example.org/blog/atom.xml", u"http://example.org/blog/posts/1", u""},
+        {"the feed's xml:base", " xml:base='https://cdn.example.net/b/'", "",
+         "<link href='p?x=1'/>", "http://example.org/atom.xml", u"https://cdn.example.net/b/p?x=1",
+         u""},
+        {"a relative xml:base on the entry over the feed's", " xml:base='http://example.org/a/'",
+         " xml:base='b/'", "<link href='../c'/>", "", u"http://example.org/a/c", u""},
+        {"xml:base on the link itself", "", "", "<link xml:base='http://example.org/x/' href='y'/>",
+         "", u"http://example.org/x/y", u""},
+        {"absolute address kept as written", " xml:base='http://example.org/'", "",
+         "<link href='HTTP://Example.org'/>", "", u"HTTP://Example.org", u""},
+        {"no base at all", "", "", "<link href='/relative'/>", "", u"/relative", u""},
+        {"comments page preferred over a comments feed", "", "",
+         "<link href='http://e.org/p'/>"
+         "<link rel='replies' type='application/atom+xml' href='http://e.org/p/feed'/>"
+         "<link rel='replies' type='text/html' href='http://e.org/p#comments'/>",
+         "", u"http://e.org/p", u"http://e.org/p#comments"},
+        {"the only replies link, relative", "", "",
+         "<link rel='alternate' href='/p'/><link rel='replies' href='/p/comments'/>",
+         "https://e.org/feed", u"https://e.org/p", u"https://e.org/p/comments"},
+        {"a replies link alone is the entry's first link too", "", "",
+         "<link rel='replies' href='http://e.org/c'/>", "", u"http://e.org/c", u"http://e.org/c"},
+    };
+    for (const auto& c : cases) {
+        TXmlDocument doc;
+        ASSERT_TRUE(doc.LoadFromBytes("<feed xmlns='http://www.w3.org/2005/Atom'" +
+                                          c.feedAttributes + "><title>F</title><entry" +
+                                          c.entryAttributes + ">" + c.entry + "</entry></feed>",
+                                      c.documentUrl))
+            << c.name;
+        const std::vector<TRSSItem> items = ReadAtomEntriesLastFirst(doc.Root());
+        ASSERT_EQ(items.size(), 1u) << c.name;
+        EXPECT_EQ(items[0].Link, c.link) << c.name;
+        EXPECT_EQ(items[0].Comments, c.comments) << c.name;
+    }
+}
+
 } // namespace

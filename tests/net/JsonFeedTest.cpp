@@ -153,4 +153,26 @@ TEST(JsonFeedTest, TooLargeIsNotRead) {
     EXPECT_FALSE(ReadJsonFeed(big, feed));
 }
 
+TEST(JsonFeedTest, LinkFromUrlElseExternalUrl) {
+    struct Case {
+        const char* name;
+        std::string item;
+        std::u16string link;
+    };
+    const Case cases[] = {
+        {"url", R"({"url":"https://e.org/p","external_url":"https://x.org/"})", u"https://e.org/p"},
+        {"external_url alone", R"({"external_url":"https://x.org/a"})", u"https://x.org/a"},
+        {"url not a string", R"({"url":5,"external_url":"https://x.org/b"})", u"https://x.org/b"},
+        {"neither", R"({"title":"t"})", u""},
+    };
+    for (const auto& c : cases) {
+        TJsonFeed feed;
+        ASSERT_TRUE(ReadJsonFeed(
+            R"({"version":"https://jsonfeed.org/version/1","items":[)" + c.item + "]}", feed))
+            << c.name;
+        ASSERT_EQ(feed.ItemsLastFirst.size(), 1u) << c.name;
+        EXPECT_EQ(feed.ItemsLastFirst[0].Link, c.link) << c.name;
+    }
+}
+
 } // namespace

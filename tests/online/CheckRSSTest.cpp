@@ -307,6 +307,24 @@ TEST_F(CheckRSSTest, EveryFeedFormatIsRecordedTheSameWay) {
     }
 }
 
+// An Atom feed's relative links are read against where the document came
+// from (after redirections) or the xml:base in force; a replies link is the
+// item's comments link.
+TEST_F(CheckRSSTest, AtomRelativeLinksBecomeWholeAddresses) {
+    ScopedLanguageFile language;
+    const std::string feed =
+        "127.0.0.1:" + std::to_string(server_->Port()) + "/redirect/1/atom-relative.xml";
+    ASSERT_EQ(Check(feed), 2);
+    const std::string base = "http://127.0.0.1:" + std::to_string(server_->Port()) + "/feeds/";
+    // Recorded from the last entry of the document to the first.
+    const std::string first = MessageFile(2);
+    EXPECT_NE(first.find("<a href=\"" + base + "posts/1\">"), std::string::npos) << first;
+    EXPECT_NE(first.find("<a href=\"" + base + "posts/1#comments\">"), std::string::npos) << first;
+    const std::string second = MessageFile(1);
+    EXPECT_NE(second.find("<a href=\"https://mirror.example.org/site/2.html\">"), std::string::npos)
+        << second;
+}
+
 TEST_F(CheckRSSTest, DatesOfItems) {
     // Items without a date or with an unreadable one get the time of the
     // check, without waiting; never the empty date.
