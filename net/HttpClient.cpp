@@ -196,16 +196,16 @@ std::string HostOf(const std::string& url) {
 }
 
 // The limit a transfer that timed out ran into: the connect's when no
-// connection stood, the whole transfer's when it took that long, otherwise
-// the one for a reply that goes quiet.
-int64_t TimedOutAfter(CURL* c, const THttpOptions& options) {
+// connection stood (a connection used again stands from the start), the
+// whole transfer's when it took that long, otherwise the one for a reply
+// that goes quiet.
+int64_t TimedOutAfter(CURL* c, const THttpOptions& options, bool connected) {
     auto seconds = [](std::chrono::milliseconds ms) {
         return static_cast<int64_t>((ms.count() + 500) / 1000);
     };
-    curl_off_t connectedAt = 0, total = 0;
-    curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connectedAt);
+    curl_off_t total = 0;
     curl_easy_getinfo(c, CURLINFO_TOTAL_TIME_T, &total);
-    if (connectedAt == 0)
+    if (!connected)
         return seconds(options.connectTimeout);
     const auto elapsed = std::chrono::milliseconds(total / 1000);
     if (options.totalTimeout.count() > 0 &&
@@ -260,10 +260,6 @@ TFailure ReasonOf(CURLcode code, long verify, std::string_view words, const std:
     }
 }
 
-struct CurlDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-
 struct SlistDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -290,8 +286,17 @@ long WholeSecondsAtLeastOne(std::chrono::milliseconds ms) {
 
 } // namespace
 
+void THttpClient::HandleDeleter::operator()(void* handle) const {
+    curl_easy_cleanup(handle);
+}
+
 THttpClient::THttpClient(THttpOptions options) : options_(std::move(options)) {
     InitCurlOnce();
+}
+
+THttpClient::~THttpClient() {
+    // Its connections close through the socket hooks, into the list below.
+    handle_.reset();
 }
 
 void THttpClient::Cancel() {
@@ -322,13 +327,20 @@ THttpResult THttpClient::Get(const std::string& url, const THttpConditions& cond
     t.isForbidden = &options_.isForbiddenAddress;
     t.client = this;
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
-    if (!handle) {
+    // One handle for the client's life keeps its connections, so a second
+    // address on the same server does not pay for a new connection and TLS
+    // handshake. Every option is set again below; the reset drops the ones
+    // pointing into the last transfer.
+    if (handle_)
+        curl_easy_reset(handle_.get());
+    else
+        handle_.reset(curl_easy_init());
+    if (!handle_) {
         Fail(result, THttpErrorKind::Transfer, "curl_easy_init failed",
              {TFailureKind::ProtocolError});
         return result;
     }
-    CURL* c = handle.get();
+    CURL* c = handle_.get();
 
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
@@ -339,7 +351,6 @@ THttpResult THttpClient::Get(const std::string& url, const THttpConditions& cond
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, options_.maxRedirects);
     curl_easy_setopt(c, CURLOPT_USERAGENT, options_.userAgent.c_str());
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(options_.connectTimeout.count()));
@@ -426,7 +437,7 @@ THttpResult THttpClient::Get(const std::string& url, const THttpConditions& cond
         curl_easy_getinfo(c, CURLINFO_SSL_VERIFYRESULT, &verify);
         const std::string words = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
         Fail(result, KindOf(code), words,
-             ReasonOf(code, verify, words, host, TimedOutAfter(c, options_)));
+             ReasonOf(code, verify, words, host, TimedOutAfter(c, options_, t.connected)));
     } else if ((result.status < 200 || result.status > 299) && !notModified) {
         Fail(result, THttpErrorKind::Status, "HTTP status " + std::to_string(result.status),
              {TFailureKind::HttpStatus, host, result.status});

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -112,11 +113,13 @@ struct THttpResult {
 class THttpClient {
 public:
     explicit THttpClient(THttpOptions options = {});
+    ~THttpClient();
     THttpClient(const THttpClient&) = delete;
     THttpClient& operator=(const THttpClient&) = delete;
 
     // Any thread, one request at a time per client. Blocks until the
-    // transfer ends, fails or is cancelled.
+    // transfer ends, fails or is cancelled. A connection of an earlier
+    // request to the same server is used again when it still stands.
     THttpResult Get(const std::string& url);
     // The same, conditional on the validators given.
     THttpResult Get(const std::string& url, const THttpConditions& conditions);
@@ -134,9 +137,14 @@ private:
 
     THttpOptions options_;
     std::atomic<bool> cancelled_{false};
-    // The sockets of the running Get, for Cancel to shut down. A socket
+    // The sockets of the client's connections, for Cancel to shut down. A socket
     // leaves the list before it is closed, so Cancel never reaches a number
     // the system has handed out again.
     std::mutex socketsMutex_;
     std::vector<int> sockets_;
+    struct HandleDeleter {
+        void operator()(void* handle) const;
+    };
+    // Curl's handle, kept between requests for its connections.
+    std::unique_ptr<void, HandleDeleter> handle_;
 };

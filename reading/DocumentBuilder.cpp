@@ -2,6 +2,7 @@
 
 #include "reading/HtmlNesting.h"
 #include "reading/PlainTextLinks.h"
+#include "reading/WrapperTables.h"
 
 #include <QTextBlock>
 #include <QTextDocument>
@@ -101,7 +102,7 @@ void TDocumentBuilder::AddPlainText(const std::u16string& text) {
 }
 
 void TDocumentBuilder::AddHtml(const std::u16string& html) {
-    const QString capped = QString::fromStdU16String(CapTableNesting(html));
+    const QString capped = QString::fromStdU16String(CapTableNesting(UnwrapPlainCellTables(html)));
     const int from = empty_ ? 0 : document_.characterCount() - 1;
     if (empty_) {
         // The document's own import: the fragment route costs a second copy.

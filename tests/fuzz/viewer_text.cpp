@@ -1,8 +1,10 @@
 // The viewer scans received text itself before the document view sees it:
-// the links of plain lines and the table nesting of HTML. Both must end, in
-// time linear in their input, for any text, and keep what they are given.
+// the links of plain lines, the table nesting of HTML and its one-cell
+// wrapper tables. All must end, in time linear in their input, for any text,
+// and keep what they are given.
 #include "reading/HtmlNesting.h"
 #include "reading/PlainTextLinks.h"
+#include "reading/WrapperTables.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         __builtin_trap();
     const std::u16string capped = CapTableNesting(text, 2);
     if (capped.size() > text.size())
+        __builtin_trap();
+    // A table and its cell become one block: at most "<div>" for "<table>".
+    if (UnwrapPlainCellTables(text).size() > text.size())
         __builtin_trap();
     return 0;
 }

@@ -457,6 +457,30 @@ TEST_F(HttpClientTest, ConditionalRequestsAndTheirValidators) {
     EXPECT_EQ(unsent.error, THttpErrorKind::Status);
 }
 
+// A client keeps its connection to a server that allows it, so the next
+// address there costs no new connection; one that Cancel shut down is
+// replaced without a failure, and a server that closes gets a new one.
+TEST_F(HttpClientTest, ConnectionsAreUsedAgainWhileTheyStand) {
+    THttpClient client(Quick());
+    const std::string kept = server_.Url("/keep/feeds/rss2.xml");
+    const std::string closed = server_.Url("/feeds/rss2.xml");
+    std::vector<THttpResult> results;
+    results.push_back(client.Get(kept));
+    results.push_back(client.Get(kept));
+    client.Cancel();
+    client.ResetCancel();
+    results.push_back(client.Get(kept));
+    results.push_back(client.Get(closed));
+    results.push_back(client.Get(closed));
+    for (std::size_t i = 0; i < results.size(); ++i)
+        EXPECT_TRUE(results[i].Ok()) << i << ": " << results[i].errorMessage;
+    const auto seen = Seen(server_);
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[0][4], seen[1][4]);
+    EXPECT_NE(seen[2][4], seen[1][4]);
+    EXPECT_NE(seen[4][4], seen[3][4]);
+}
+
 TEST_F(HttpClientTest, CompressedAnswersAreDecodedWithinTheCap) {
     const std::string rss2 = ReadFileBytes(FeedsDir() / "rss2.xml");
     struct Case {
@@ -476,6 +500,9 @@ TEST_F(HttpClientTest, CompressedAnswersAreDecodedWithinTheCap) {
         THttpOptions o = Quick();
         o.acceptCompressed = c.accept;
         o.maxBodyBytes = c.maxBody;
+        // The server compresses the bomb before it answers, which on a busy
+        // machine takes longer than the quick reply limit.
+        o.replyTimeout = std::chrono::seconds(10);
         THttpClient client(o);
         const THttpResult r = client.Get(server_.Url(c.path));
         EXPECT_EQ(r.error, c.error) << c.name << ": " << r.errorMessage;

@@ -29,12 +29,16 @@ closes (the test that started it ended) or --lifetime seconds have passed.
                          "date+<n>" sends the HTTP date n seconds from now,
                          "none" no Retry-After at all
   /seen                  of every request so far: path, If-None-Match,
-                         If-Modified-Since, Accept-Encoding, tab-separated
+                         If-Modified-Since, Accept-Encoding, the client's
+                         port, tab-separated
+  /keep/<any of these>   the same, on a connection kept open afterwards
+                         (every other answer closes its connection)
 
 --host binds another loopback address (127.0.0.2, ::1) instead of 127.0.0.1.
 """
 import argparse
 import email.utils
+import functools
 import gzip
 import hashlib
 import http.server
@@ -47,12 +51,19 @@ import threading
 import time
 import urllib.parse
 
+@functools.lru_cache(maxsize=4)
+def zero_bomb(megabytes):
+    # Compressed once per size: 64 MB take about a second.
+    return gzip.compress(b"\0" * (megabytes * 1024 * 1024))
+
+
 FEED = (b'<?xml version="1.0"?><rss version="2.0"><channel><title>Slow</title>'
         b'<item><title>late</title></item></channel></rss>')
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    keep = False
 
     def log_message(self, *args):
         pass
@@ -61,7 +72,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_response(code)
         self.send_header("Content-Type", ctype)
         self.send_header("Content-Length", str(len(body)))
-        self.send_header("Connection", "close")
+        if not self.keep:
+            self.send_header("Connection", "close")
         for k, v in headers:
             self.send_header(k, v)
         self.end_headers()
@@ -120,6 +132,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         parts = [p for p in self.path.split("?")[0].split("/") if p]
+        self.keep = parts[:1] == ["keep"]
+        if self.keep:
+            parts = parts[1:]
+        else:
+            self.close_connection = True
         root = self.server.root
         if parts == ["requests"]:
             with self.server.lock:
@@ -134,7 +151,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.server.seen.append((self.path,
                                      self.headers.get("If-None-Match", ""),
                                      self.headers.get("If-Modified-Since", ""),
-                                     self.headers.get("Accept-Encoding", "")))
+                                     self.headers.get("Accept-Encoding", ""),
+                                     str(self.client_address[1])))
         if len(parts) == 2 and parts[0] in ("cond", "etag", "lastmod"):
             return self.conditional(parts[0], parts[1])
         if len(parts) == 2 and parts[0] == "gzip":
@@ -144,7 +162,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             with open(path, "rb") as f:
                 return self.coded(f.read())
         if len(parts) == 2 and parts[0] == "bomb":
-            return self.coded(b"\0" * (int(parts[1]) * 1024 * 1024))
+            if "gzip" not in self.headers.get("Accept-Encoding", ""):
+                return self.reply(200, b"\0" * (int(parts[1]) * 1024 * 1024), "application/xml")
+            return self.reply(200, zero_bomb(int(parts[1])), "application/xml",
+                              [("Content-Encoding", "gzip")])
         if len(parts) == 3 and parts[0] == "busy":
             after = parts[2]
             headers = []
