@@ -10,6 +10,7 @@
 #include "online/FailureNotes.h"
 #include "online/IncomingStore.h"
 #include "online/OnlineForm.h"
+#include "online/PushWatchers.h"
 #include "reading/MsgListForm.h"
 #include "reading/OpenViewers.h"
 #include "reading/ViewMsgForm.h"
@@ -93,6 +94,7 @@ TRootForm::TRootForm() {
 }
 
 TRootForm::~TRootForm() {
+    EndPush();
     SetAccountMenuHook(nullptr);
     for (const QPointer<TNotifyForm>& popup : popups_)
         delete popup.data();
@@ -112,6 +114,9 @@ void TRootForm::ReadCaptions() {
 void TRootForm::SetWindows(TOnlineForm* online, TAboutForm* about, TAdvertForm* advert,
                            TFeedbackForm* feedback) {
     online_ = online;
+    push_.reset();
+    if (online_)
+        push_ = std::make_unique<TPushWatchers>(*online_);
     about_ = about;
     advert_ = advert;
     feedback_ = feedback;
@@ -147,6 +152,32 @@ void TRootForm::FormActivate() {
     if (unlisted_.Count > 0 && NotifyOn)
         ShowNewPopup(unlisted_.Count, unlisted_.Kinds);
     unlisted_ = {};
+    if (push_ && !closing_)
+        push_->Start();
+}
+
+void TRootForm::AccountsLoaded() {
+    if (push_)
+        push_->Follow();
+}
+
+void TRootForm::SettingsApplied() {
+    if (push_)
+        push_->SettingsChanged();
+}
+
+void TRootForm::Woke() {
+    if (closing_ || FirstActivation)
+        return;
+    if (push_)
+        push_->ReconnectAll();
+    if (CheckTime > 0 && !AccountTable.empty() && online_ && !online_->CheckWaiting(-1))
+        online_->AddCheckTask(-1, false);
+}
+
+void TRootForm::EndPush() {
+    if (push_)
+        push_->StopAll();
 }
 
 void TRootForm::SetTrayIcon(int which) {
@@ -227,6 +258,8 @@ void TRootForm::Close() {
     if (closing_)
         return;
     closing_ = true;
+    // The watchers go first: none queues a check behind the exit windows.
+    EndPush();
     CheckMailTimer.stop();
     CoolTrayIcon->hide();
     for (QWidget* w :
@@ -257,6 +290,7 @@ void TRootForm::Close() {
 
 void TRootForm::Break() {
     closing_ = true;
+    EndPush();
     QApplication::quit();
 }
 

@@ -22,6 +22,7 @@
 class QAction;
 class QMenu;
 class TOnlineForm;
+class TPushWatchers;
 class TAboutForm;
 class TAdvertForm;
 class TFeedbackForm;
@@ -81,6 +82,20 @@ public:
     void ClearAccountItems() override;
     void AddAccountItem(int imageIndex, const std::u16string& caption, int position) override;
     void SetAccountMenuState(bool submenuVisible, bool checkAllEnabled) override;
+    // The push watchers follow the reloaded table.
+    void AccountsLoaded() override;
+
+    // Main thread. The settings window applied its settings: watchers that a
+    // refused login stopped try again.
+    void SettingsApplied();
+    // Main thread. Back from sleep or back on the network: the watchers
+    // connect again and, with automatic checks on, every account is checked
+    // at once instead of at the timer's next turn.
+    void Woke();
+    // Main thread. Ends every push watcher (the first step of every exit).
+    void EndPush();
+    // The push watchers (none before SetWindows).
+    TPushWatchers* Push() const { return push_.get(); }
 
     // Handlers.
     void CheckMailTimerTimer();
@@ -133,6 +148,9 @@ private:
     void ReadCaptions();
 
     TOnlineForm* online_ = nullptr;
+    // Made with the queue they put their checks into; started at the first
+    // activation.
+    std::unique_ptr<TPushWatchers> push_;
     QPointer<TAboutForm> about_;
     TAdvertForm* advert_ = nullptr;
     TFeedbackForm* feedback_ = nullptr;

@@ -5,11 +5,13 @@
 #include "app/CommandLine.h"
 #include "app/InstanceGuard.h"
 #include "app/RootForm.h"
+#include "app/WakeWatch.h"
 #include "config/AddAccountForm.h"
 #include "config/MailAccountForm.h"
 #include "config/PasswordForm.h"
 #include "config/RSSAccountForm.h"
 #include "config/SettingsForm.h"
+#include "core/Accounts.h"
 #include "core/AppPaths.h"
 #include "core/CodePage.h"
 #include "core/DesktopId.h"
@@ -144,6 +146,7 @@ int main(int argc, char** argv) {
     };
     root->RunNewAccountWizard = [] { ExecuteAddAccountForm(); };
     settings->RunAddAccountWizard = [] { ExecuteAddAccountForm(); };
+    settings->SettingsApplied = [r = root.get()] { r->SettingsApplied(); };
     root->CloseConfigWindows = [w = settings.get(), m = mailEditor.get(), r = rssEditor.get()]() {
         for (QWidget* window : {static_cast<QWidget*>(AddAccountForm), static_cast<QWidget*>(m),
                                 static_cast<QWidget*>(r)})
@@ -165,7 +168,11 @@ int main(int argc, char** argv) {
                                            .count()));
         });
     }
+    // Resumes and the network's return, for as long as the loop runs.
+    TWakeWatch wake([] { return WakeJumpThreshold(CheckTime); }, [r = root.get()] { r->Woke(); });
     int rc = QApplication::exec();
+    // However the loop ended, no watcher outlives the queue it posts to.
+    root->EndPush();
     if (online->Tasks().Working) {
         // A worker still runs its task and may be waiting for a prompt that
         // will never run: end without freeing anything it points at (the

@@ -65,6 +65,8 @@ void SaveMailAccount(int32_t acntNo, const TMailAccountInput& in) {
                        ini.WriteString(s, u"POPUser", w(in.POPUser));
                        ini.WriteString(s, u"POPPass", StoredPasswordForm(w(in.POPPass)));
                        ini.WriteBool(s, u"OnlyNew", in.OnlyNew);
+                       if (in.Protocol == QStringLiteral("IMAP"))
+                           ini.WriteBool(s, u"Push", in.Push);
                        ini.WriteString(s, u"SMTPServer", w(in.SMTPServer));
                        ini.WriteString(s, u"SMTPPort", w(in.SMTPPort));
                        ini.WriteBool(s, u"TLS", in.TLS);

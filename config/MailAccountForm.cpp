@@ -170,6 +170,8 @@ void TMailAccountForm::BuildPOPPage() {
     MakeMasked(EditPOPPass);
     rows.Next();
     CheckOnlyNew = rows.Check(QStringLiteral("CheckOnlyNew"), Text("OnlyNew"));
+    rows.Next();
+    CheckPush = rows.Check(QStringLiteral("CheckPush"), Text("Push"));
 }
 
 void TMailAccountForm::BuildSMTPPage() {
@@ -299,6 +301,9 @@ void TMailAccountForm::Fill(const TMailAccountInput& in) {
     EditPOPUser->setText(in.POPUser);
     EditPOPPass->setText(in.POPPass);
     CheckOnlyNew->setChecked(in.OnlyNew);
+    CheckPush->setChecked(in.Push);
+    // Push is IDLE, which only IMAP has.
+    CheckPush->setVisible(in.Protocol == QStringLiteral("IMAP"));
     EditSMTPServer->setText(in.SMTPServer);
     EditSMTPPort->setText(in.SMTPPort);
     CheckTLS->setChecked(in.TLS);
@@ -324,6 +329,7 @@ TMailAccountInput TMailAccountForm::Input() const {
     in.POPUser = EditPOPUser->text();
     in.POPPass = EditPOPPass->text();
     in.OnlyNew = CheckOnlyNew->isChecked();
+    in.Push = CheckPush->isChecked();
     in.SMTPServer = EditSMTPServer->text();
     in.SMTPPort = EditSMTPPort->text();
     in.TLS = CheckTLS->isChecked();
@@ -399,9 +405,11 @@ void TMailAccountForm::keyPressEvent(QKeyEvent* e) {
         return;
     }
     // Enter moves on; in the last field of the page it confirms.
-    QWidget* last = CurrentPage() == TMailAccountPage::Acnt  ? static_cast<QWidget*>(EditAutoBCC)
-                    : CurrentPage() == TMailAccountPage::POP ? static_cast<QWidget*>(CheckOnlyNew)
-                                                             : static_cast<QWidget*>(EditSign);
+    QWidget* last = CurrentPage() == TMailAccountPage::Acnt ? static_cast<QWidget*>(EditAutoBCC)
+                    : CurrentPage() == TMailAccountPage::POP
+                        ? (!CheckPush->isHidden() ? static_cast<QWidget*>(CheckPush)
+                                                  : static_cast<QWidget*>(CheckOnlyNew))
+                        : static_cast<QWidget*>(EditSign);
     if (focusWidget() == last)
         OKBtnClick();
     else

@@ -71,6 +71,8 @@ public:
     QLabel* POPPassLabel;
     QLineEdit* EditPOPPass;
     QCheckBox* CheckOnlyNew;
+    // IMAP accounts only.
+    QCheckBox* CheckPush;
 
     QLabel* SMTPServerLabel;
     QLineEdit* EditSMTPServer;

@@ -21,6 +21,7 @@ TMailAccountInput TMailAccountInput::FromAccount(const TAcnt& a) {
     in.POPPass = q(a.POPPass);
     in.SSL = a.SSL;
     in.OnlyNew = a.OnlyNew;
+    in.Push = a.Push;
     in.SMTPServer = q(a.SMTPServer);
     in.SMTPPort = QString::number(a.SMTPPort);
     in.SMTPUser = q(a.SMTPUser);

@@ -13,6 +13,7 @@ struct TMailAccountInput {
     QString POPServer, POPPort, POPUser, POPPass;
     bool SSL = false;
     bool OnlyNew = true;
+    bool Push = true; // IMAP only
     QString SMTPServer, SMTPPort, SMTPUser, SMTPPass;
     bool TLS = false;
     bool SMTPAuth = false;

@@ -307,6 +307,8 @@ void TSettingsForm::CloseBtnClick() {
         checkMailTimer_->setInterval(minutes * 60000);
         checkMailTimer_->start();
     }
+    if (SettingsApplied)
+        SettingsApplied();
     if (CheckAutostart->isChecked() != AutostartEnabled()) {
         try {
             if (CheckAutostart->isChecked())

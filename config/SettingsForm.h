@@ -31,6 +31,8 @@ public:
     // wizard, run modally; the two editors, each given a copy of the entry
     // and returning true when they saved it.
     std::function<void()> RunAddAccountWizard;
+    // Called once the settings have been applied and written.
+    std::function<void()> SettingsApplied;
     std::function<bool(const TAcnt&)> EditMailAccount;
     std::function<bool(const TAcnt&)> EditRSSAccount;
 

@@ -34,6 +34,9 @@ struct TAcnt {
     // The same for the outgoing server (STARTTLS), which is a server of its
     // own: its password never goes out in clear once it has seen TLS.
     bool SMTPTLSSeen = false;
+    // IMAP: a connection kept open in IDLE announces new mail at once, on
+    // top of the timer's checks.
+    bool Push = true;
     int32_t POPPort = 110;
     int32_t SMTPPort = 25;
     int32_t AcntNo = 0; // the account's number N: section "Acnt" + N, side files

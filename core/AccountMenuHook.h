@@ -16,6 +16,9 @@ public:
     // The submenu is shown only for more than one account; "check all" is
     // enabled when there is at least one.
     virtual void SetAccountMenuState(bool submenuVisible, bool checkAllEnabled) = 0;
+    // The table has been rebuilt: whatever follows the accounts (the push
+    // watchers) looks at it again.
+    virtual void AccountsLoaded() {}
 };
 
 // The hook LoadAccounts calls; none (nullptr) until the tray shell sets one.

@@ -41,6 +41,7 @@ TAcnt ReadAccount(TCustomIniFileW& ini, int32_t acntNo) {
     a.POPPass = ReadStoredPassword(ini.ReadString(s, u"POPPass", u""));
     a.OnlyNew = ini.ReadBool(s, u"OnlyNew", d.OnlyNew);
     a.TLSSeen = ini.ReadBool(s, u"TLSSeen", d.TLSSeen);
+    a.Push = ini.ReadBool(s, u"Push", d.Push);
     a.SMTPServer = ini.ReadString(s, u"SMTPServer", u"");
     a.SMTPPort = ini.ReadInteger(s, u"SMTPPort", d.SMTPPort);
     a.TLS = ini.ReadBool(s, u"TLS", d.TLS);
@@ -134,8 +135,10 @@ void LoadAccounts() {
         }
 
     const size_t count = AccountTable.size();
-    if (menu)
+    if (menu) {
         menu->SetAccountMenuState(count > 1, count >= 1);
+        menu->AccountsLoaded();
+    }
 
     if (ini.LoadedWhole()) {
         EnsureUserDataDir(); // when it fails, UpdateFile reports it

@@ -526,6 +526,72 @@ void TImapClient::Expunge(const std::vector<std::uint32_t>& uids) {
         Command({"EXPUNGE"}, "EXPUNGE");
 }
 
+void TImapClient::IdleStart(const THandler& onData) {
+    if (Idling())
+        throw ENetError(TNetErrorKind::InvalidArgument, "IDLE: already idling");
+    const std::string tag = SendTagged("IDLE");
+    for (std::size_t n = 0; n <= limits_.maxResponses; ++n) {
+        TImapResponse r = ReadResponse();
+        if (r.kind == TImapResponse::Continuation) {
+            idleTag_ = tag;
+            return;
+        }
+        if (r.kind == TImapResponse::Tagged) {
+            if (r.tag != tag)
+                Fail(TNetErrorKind::BadReply, "IDLE: reply to no command");
+            pending_.clear();
+            Completed(r, "IDLE");
+            Fail(TNetErrorKind::BadReply, "IDLE: ended before it began");
+        }
+        Untagged(r, onData);
+        if (r.status == "BYE")
+            Fail(TNetErrorKind::ClosedByPeer, "IDLE: the server ended the session: " + r.text);
+    }
+    Fail(TNetErrorKind::TooLong, "IDLE: too many responses");
+}
+
+TImapIdleWait TImapClient::IdleWait(std::chrono::milliseconds limit, const THandler& onData) {
+    EnsureUsable();
+    if (!Idling())
+        throw ENetError(TNetErrorKind::InvalidArgument, "IDLE: not idling");
+    try {
+        if (!stream_.WaitReadable(limit))
+            return TImapIdleWait::Quiet;
+    } catch (const ENetError& e) {
+        Fail(e);
+    }
+    TImapResponse r = ReadResponse();
+    if (r.kind == TImapResponse::Continuation)
+        Fail(TNetErrorKind::BadReply, "IDLE: unexpected continuation");
+    if (r.kind == TImapResponse::Tagged) {
+        if (r.tag != idleTag_)
+            Fail(TNetErrorKind::BadReply, "IDLE: reply to no command");
+        // The server may end an IDLE that lasted too long for its taste; a
+        // new one goes on watching.
+        pending_.clear();
+        idleTag_.clear();
+        return TImapIdleWait::Ended;
+    }
+    Untagged(r, onData);
+    if (r.status == "BYE")
+        Fail(TNetErrorKind::ClosedByPeer, "IDLE: the server ended the session: " + r.text);
+    return TImapIdleWait::Data;
+}
+
+void TImapClient::IdleDone(const THandler& onData) {
+    if (!Idling())
+        return;
+    const std::string tag = idleTag_;
+    Send({"DONE"});
+    idleTag_.clear();
+    AwaitTagged(tag, "IDLE", [this, &onData](const TImapResponse& r) {
+        if (onData)
+            onData(r);
+        if (r.status == "BYE")
+            Fail(TNetErrorKind::ClosedByPeer, "IDLE: the server ended the session: " + r.text);
+    });
+}
+
 bool TImapClient::Logout() noexcept {
     if (broken_)
         return false;

@@ -13,6 +13,7 @@
 #include "net/LineStream.h"
 #include "net/NetError.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -68,8 +69,17 @@ struct TImapHeaderResult {
     std::int64_t size = 0;
 };
 
+// How a wait in IDLE ended.
+enum class TImapIdleWait {
+    Quiet, // the limit passed and the server said nothing
+    Data,  // a response came and went to the handler
+    Ended, // the server ended the IDLE command itself (its tagged reply)
+};
+
 class TImapClient {
 public:
+    using THandler = std::function<void(const TImapResponse&)>;
+
     explicit TImapClient(ILineStream& stream, TImapLimits limits = {}, TImapOptions options = {});
 
     // Throws ENetError(InvalidArgument) when the user name or the password
@@ -119,12 +129,22 @@ public:
     void MarkDeleted(std::uint32_t uid);
     // "UID EXPUNGE set" with UIDPLUS (only those messages go), else "EXPUNGE".
     void Expunge(const std::vector<std::uint32_t>& uids);
+    // IDLE (RFC 2177). IdleStart sends "IDLE" and reads up to the server's
+    // go-ahead, untagged responses going to onData; a refusal throws Refused.
+    // IdleWait waits up to `limit` (beyond the reply time limit) for the
+    // server and hands each untagged response to onData; an untagged BYE
+    // ends the session (ClosedByPeer, after onData has seen it). IdleDone
+    // sends "DONE" and reads up to the tagged end of the IDLE; after the
+    // server ended it (Ended) there is nothing to do. No other command may
+    // be sent while idling.
+    void IdleStart(const THandler& onData);
+    TImapIdleWait IdleWait(std::chrono::milliseconds limit, const THandler& onData);
+    void IdleDone(const THandler& onData);
+    bool Idling() const { return !idleTag_.empty(); }
     // "LOGOUT"; true when the server answered OK. Never throws.
     bool Logout() noexcept;
 
 private:
-    using THandler = std::function<void(const TImapResponse&)>;
-
     // The one way out of a failure: every error but a refusal or input that
     // can't be sent leaves the session unusable, then the error is thrown.
     [[noreturn]] void Fail(const ENetError& error);
@@ -164,6 +184,7 @@ private:
     TFailure brokenBy_;
     bool preauth_ = false;
     bool upgraded_ = false;
+    std::string idleTag_; // the IDLE command under way, if any
 };
 
 // "1:3,7,9" for identifiers in any order (sorted, runs joined).

@@ -470,3 +470,66 @@ void TLineConnection::WriteLines(const std::vector<std::string>& lines) {
     }
     SendAll(bytes, StepEnd(settings_.replyTimeout));
 }
+
+bool TLineConnection::TryFill() {
+    char chunk[kReadChunk];
+    if (cancelled_)
+        Fail(TNetErrorKind::Cancelled, "connection cancelled");
+    if (ssl_) {
+        ERR_clear_error();
+        int rc;
+        {
+            TSigPipeGuard guard;
+            rc = SSL_read(ssl_, chunk, sizeof chunk);
+        }
+        if (rc > 0) {
+            buffer_.Append(std::string_view(chunk, static_cast<std::size_t>(rc)));
+            return true;
+        }
+        const int err = SSL_get_error(ssl_, rc);
+        if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE)
+            return false;
+        if (err == SSL_ERROR_ZERO_RETURN || (err == SSL_ERROR_SYSCALL && ERR_peek_error() == 0))
+            Fail(TNetErrorKind::ClosedByPeer, "connection closed");
+        Fail(TNetErrorKind::TlsFailed, SslErrorText());
+    }
+    const ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
+    if (n > 0) {
+        buffer_.Append(std::string_view(chunk, static_cast<std::size_t>(n)));
+        return true;
+    }
+    if (n == 0)
+        Fail(TNetErrorKind::ClosedByPeer, "connection closed");
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+        return false;
+    Fail(errno == ECONNRESET ? TNetErrorKind::ClosedByPeer : TNetErrorKind::ConnectFailed,
+         strerror(errno));
+}
+
+bool TLineConnection::WaitReadable(std::chrono::milliseconds limit) {
+    if (!Connected())
+        Fail(cancelled_ ? TNetErrorKind::Cancelled : TNetErrorKind::ClosedByPeer, "not connected");
+    const auto end = Clock::now() + limit;
+    bool ready = buffer_.Pending() != 0;
+    // A readable socket may carry only TLS records of its own (a session
+    // ticket): the wait goes on until there are bytes of the dialogue.
+    for (int round = 0; !ready && round < kMaxWaitRounds; ++round) {
+        if (TryFill()) {
+            ready = true;
+            break;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0)
+            break;
+        pollfd fds[2] = {{fd_, POLLIN, 0}, {cancelFd_, POLLIN, 0}};
+        const int n = poll(fds, 2, static_cast<int>(std::min<long long>(left, 1 << 30)));
+        if (n < 0 && errno != EINTR)
+            Fail(TNetErrorKind::ConnectFailed, std::string("poll: ") + strerror(errno));
+        if (n > 0 && (fds[1].revents & POLLIN))
+            Fail(TNetErrorKind::Cancelled, "connection cancelled");
+    }
+    endBy_ = Clock::time_point::max();
+    endBy_ = StepEnd(settings_.checkDeadline);
+    return ready;
+}

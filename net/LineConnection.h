@@ -43,6 +43,9 @@ public:
     std::string ReadLine() override;
     std::string ReadBytes(std::size_t count) override;
     void WriteLines(const std::vector<std::string>& lines) override;
+    // A connection that lives on (the push watcher's) gives the exchange
+    // after each wait a deadline of its own, counted from the wait's end.
+    bool WaitReadable(std::chrono::milliseconds limit) override;
     void StartTls() override;
     bool TlsActive() const override { return ssl_ != nullptr; }
 
@@ -54,6 +57,9 @@ private:
     void ConnectTo(const std::string& host, std::uint16_t port, Clock::time_point deadline);
     void Handshake(Clock::time_point deadline);
     void FillBuffer(Clock::time_point deadline);
+    // One read that does not wait: true when bytes were added to the buffer,
+    // false when none are there yet (or TLS took in only its own records).
+    bool TryFill();
     void SendAll(const std::string& bytes, Clock::time_point deadline);
     // Waits until fd_ is ready for events; throws on the deadline or a cancel.
     void Wait(short events, Clock::time_point deadline);

@@ -3,6 +3,7 @@
 // the switch to TLS in the middle of a session. The socket connection
 // implements it; tests hand the clients a scripted stream instead.
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -21,6 +22,12 @@ public:
     // Sends every line followed by CR LF, all in one write. A line holding CR,
     // LF or NUL is refused (ENetError InvalidArgument) and nothing is sent.
     virtual void WriteLines(const std::vector<std::string>& lines) = 0;
+    // Waits up to `limit` for the server to send something unasked (IMAP
+    // IDLE), outside the reply time limit: true as soon as bytes are there to
+    // read, false when the limit passed without any. Throws ENetError on a
+    // cancel or a connection that has failed. What is read after the wait is
+    // timed anew, as a new exchange.
+    virtual bool WaitReadable(std::chrono::milliseconds limit) = 0;
     // Starts TLS on the open connection, once the server has agreed to it.
     virtual void StartTls() = 0;
     virtual bool TlsActive() const = 0;

@@ -68,6 +68,9 @@ public:
     std::string ReadLine() override;
     std::string ReadBytes(std::size_t count) override;
     void WriteLines(const std::vector<std::string>& lines) override;
+    bool WaitReadable(std::chrono::milliseconds limit) override {
+        return inner_.WaitReadable(limit);
+    }
     void StartTls() override;
     bool TlsActive() const override { return inner_.TlsActive(); }
 

@@ -35,6 +35,9 @@ public:
     // Worker thread. The polite end ("QUIT", "LOGOUT") and disconnect;
     // errors are ignored.
     void End();
+    // Any thread: every wait of the connection under way, and every later
+    // one, fails at once (the session can only be ended then).
+    void Cancel() { connection_.Cancel(); }
 
 protected:
     // `protocol` names the connection in the trace ("POP3", "IMAP").

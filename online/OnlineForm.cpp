@@ -28,6 +28,18 @@ void TOnlineForm::AddCheckTask(int32_t position, bool manual) {
     Append(std::move(task));
 }
 
+bool TOnlineForm::CheckWaiting(int32_t position) const {
+    if (!tasks_.Working)
+        return false;
+    for (auto i = static_cast<std::size_t>(tasks_.CurrentTask) + 1; i < tasks_.TaskQueue.size();
+         ++i) {
+        const TOnlineTask& task = tasks_.TaskQueue[i];
+        if (task.Kind == TTaskKind::Check && (task.AcntIndex == position || task.AcntIndex == -1))
+            return true;
+    }
+    return false;
+}
+
 void TOnlineForm::AddGetTask(const TMailMsgs& msgs, int32_t viewerIndex) {
     TOnlineTask task;
     task.Kind = TTaskKind::Get;

@@ -24,6 +24,9 @@ public:
     // Main thread. Queues a check of the account at `position` (-1: every
     // account); a position past the end of AccountTable queues nothing.
     void AddCheckTask(int32_t position, bool manual);
+    // Main thread. True when a check of the account at `position`, or of
+    // every account, waits in the queue and has not started yet.
+    bool CheckWaiting(int32_t position) const;
     // Main thread.
     void AddGetTask(const TMailMsgs& msgs, int32_t viewerIndex);
     // Main thread.

@@ -7,6 +7,7 @@
 #include "core/LanguageFile.h"
 #include "online/IncomingStore.h"
 #include "online/OnlineForm.h"
+#include "online/PushWatchers.h"
 #include "reading/OpenViewers.h"
 #include "reading/ReadingTasks.h"
 #include "reading/ViewMsgForm.h"
@@ -157,6 +158,62 @@ private slots:
         Shell shell;
         shell.root->FormActivate();
         QVERIFY(!shell.root->CheckMailTimer.isActive());
+        QVERIFY(shell.online->Tasks().TaskQueue.empty());
+    }
+
+    // Watchers start only after the first activation, follow every reload of
+    // the accounts and end with the exit.
+    void pushWatchersFollowTheAccounts() {
+        ProgramFolder folder(0, 0);
+        Shell shell;
+        TPushWatchers* push = shell.root->Push();
+        QVERIFY(push);
+        TAcnt imap;
+        imap.AcntName = u"Work";
+        imap.Protocol = u"IMAP";
+        imap.POPServer = u"127.0.0.1";
+        imap.POPPort = 1; // nothing listens: the watcher backs off
+        imap.POPUser = u"ann";
+        imap.POPPass = u"secret";
+        imap.AcntNo = 1;
+        AccountTable = {imap};
+        shell.root->AccountsLoaded();
+        QCOMPARE(push->Count(), size_t(0));
+        shell.root->FormActivate();
+        QCOMPARE(push->Count(), size_t(1));
+        AccountTable.clear();
+        shell.root->AccountsLoaded();
+        QCOMPARE(push->Count(), size_t(0));
+        AccountTable = {imap};
+        shell.root->AccountsLoaded();
+        QCOMPARE(push->Count(), size_t(1));
+        shell.root->Break();
+        QCOMPARE(push->Count(), size_t(0));
+        shell.root->AccountsLoaded();
+        QCOMPARE(push->Count(), size_t(0));
+        AccountTable.clear();
+    }
+
+    // Back from sleep: one check of every account at once, not one per wake.
+    void wakeChecksEveryAccountOnce() {
+        ProgramFolder folder(2, 10);
+        Shell shell;
+        shell.root->Woke(); // before the first activation: nothing
+        QVERIFY(shell.online->Tasks().TaskQueue.empty());
+        shell.root->FormActivate();
+        QCOMPARE(shell.online->Tasks().TaskQueue.size(), size_t(1));
+        shell.root->Woke();
+        shell.root->Woke();
+        QCOMPARE(shell.online->Tasks().TaskQueue.size(), size_t(2));
+        QCOMPARE(shell.online->Tasks().TaskQueue[1].AcntIndex, -1);
+        QVERIFY(!shell.online->Tasks().TaskQueue[1].Manual);
+    }
+
+    void wakeWithoutAutomaticChecksChecksNothing() {
+        ProgramFolder folder(2, 0);
+        Shell shell;
+        shell.root->FormActivate();
+        shell.root->Woke();
         QVERIFY(shell.online->Tasks().TaskQueue.empty());
     }
 

@@ -308,6 +308,38 @@ private slots:
         QCOMPARE(Entry().Protocol, u"IMAP");
     }
 
+    // The push box is IMAP's alone: POP3 has no IDLE, and its section gets
+    // no Push key.
+    void pushBoxOnlyForImap() {
+        TAcnt imap = Entry();
+        imap.Protocol = u"IMAP";
+        QVERIFY(Edit(imap, [&]() {
+            QVERIFY(!form->CheckPush->isHidden());
+            QVERIFY(form->CheckPush->isChecked()); // on unless switched off
+            QCOMPARE(form->CheckPush->text(), QStringLiteral("Announce new mail at once (IDLE)"));
+            form->ShowPage(Page::POP);
+            form->CheckPush->setChecked(false);
+            Click(form->OKBtn);
+        }));
+        QCOMPARE(folder->Read(u"Acnt3", u"Push"), u"0");
+        QVERIFY(!Entry().Push);
+        imap = Entry();
+        QVERIFY(Edit(imap, [&]() {
+            QVERIFY(!form->CheckPush->isChecked());
+            form->CheckPush->setChecked(true);
+            Click(form->OKBtn);
+        }));
+        QCOMPARE(folder->Read(u"Acnt3", u"Push"), u"1");
+        QVERIFY(Entry().Push);
+        TAcnt pop = Entry();
+        pop.Protocol = u"POP3";
+        QVERIFY(Edit(pop, [&]() {
+            QVERIFY(form->CheckPush->isHidden());
+            Click(form->OKBtn);
+        }));
+        QCOMPARE(folder->Read(u"Acnt3", u"Push"), u"<missing>");
+    }
+
     void showing() {
         QWidget settings;
         settings.setGeometry(101, 50, 457, 331);

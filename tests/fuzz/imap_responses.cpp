@@ -1,6 +1,6 @@
 // Random server bytes, cut into reads at random points, fed to a whole IMAP
 // session: greeting, login, the mailbox list, a selection, identifiers,
-// batched headers and sizes, a message, a deletion, the end; the same bytes
+// batched headers and sizes, a message, a deletion, an IDLE, the end; the same bytes
 // also go straight to the response parser. Nothing but ENetError may come out.
 
 #include "net/ImapClient.h"
@@ -9,6 +9,7 @@
 #include "net/NetError.h"
 #include "tests/support/FakeLineStream.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -81,6 +82,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         client.MarkDeleted(1);
         client.Expunge({1});
+    } catch (const ENetError&) {
+    }
+    try {
+        // The end of the chunks reads as a closed connection, so the waits
+        // are bounded by the input.
+        const TImapClient::THandler onData = [](const TImapResponse&) {};
+        client.IdleStart(onData);
+        for (int n = 0; n < 64 && client.IdleWait(std::chrono::milliseconds(1), onData) !=
+                                      TImapIdleWait::Ended;
+             ++n) {
+        }
+        client.IdleDone(onData);
     } catch (const ENetError&) {
     }
     client.Logout();

@@ -1,4 +1,5 @@
 #include "online/OnlineForm.h"
+#include "CoreApp.h"
 #include "core/Accounts.h"
 #include "core/AppPaths.h"
 #include "online/OnlineWindows.h"
@@ -17,23 +18,6 @@
 #include <stdexcept>
 
 namespace {
-
-QCoreApplication& App() {
-    static int argc = 1;
-    static char name[] = "online_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
-// Runs the main thread's events until `done` or 10 s have passed.
-template <typename Done> bool PumpUntil(Done done) {
-    App();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done() && std::chrono::steady_clock::now() < end)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
 
 // Waits on a worker thread, at most 10 s, until the main thread opens the gate.
 void WaitFor(const std::atomic<bool>& gate) {
@@ -176,6 +160,37 @@ TEST_F(OnlineFormTest, ChecksQueuedWhileAFetchRunsRunAfterItInOrder) {
     EXPECT_FALSE(form.TaskCompleteTimer()->isActive());
     for (bool main : windows.onMainThread)
         EXPECT_TRUE(main);
+}
+
+// What push asks before it queues a check: a check that runs already may
+// have missed the news, one that waits will see it.
+TEST_F(OnlineFormTest, CheckWaitingCountsOnlyChecksNotStarted) {
+    FakeWindows windows;
+    TOnlineForm form(windows);
+    std::atomic<bool> running{false}, release{false};
+    form.Checks.POP3 = [&](TWorkerContext&, int32_t p) {
+        if (p == 0) {
+            running = true;
+            WaitFor(release);
+        }
+        return 0;
+    };
+    EXPECT_FALSE(form.CheckWaiting(0));
+    form.AddCheckTask(0, false);
+    ASSERT_TRUE(PumpUntil([&] { return running.load(); }));
+    EXPECT_FALSE(form.CheckWaiting(0)); // runs
+    form.AddCheckTask(1, false);
+    EXPECT_TRUE(form.CheckWaiting(1));
+    EXPECT_FALSE(form.CheckWaiting(0));
+    EXPECT_FALSE(form.CheckWaiting(-1));
+    form.AddCheckTask(-1, false);
+    EXPECT_TRUE(form.CheckWaiting(0));
+    EXPECT_TRUE(form.CheckWaiting(2));
+    EXPECT_TRUE(form.CheckWaiting(-1));
+    release = true;
+    ASSERT_TRUE(RunToIdle(form));
+    EXPECT_FALSE(form.CheckWaiting(0));
+    EXPECT_FALSE(form.CheckWaiting(-1));
 }
 
 TEST_F(OnlineFormTest, CheckTimerIsResumedOnlyWhenAutomaticChecksAreOn) {

@@ -3,6 +3,7 @@
 
   dovecot.py start <folder> [user:password ...]
   dovecot.py stop <folder>
+  dovecot.py restart <folder>
 
 start makes <folder> (config, certificates from make_certs.sh, a passwd-file,
 maildirs, run and state folders, the log; IMAP shows every user the mailboxes
@@ -10,7 +11,8 @@ INBOX, Sent and Entwürfe), picks four free ports (POP3 with
 STLS, POP3 over TLS, IMAP with STARTTLS, IMAPS), starts Dovecot with its own
 config (never the packaged service) and waits until it answers. It writes
 <folder>/server.info, one key=value a line: pid, pop3, pop3s, imap, imaps, ca,
-mail, passwd, log. stop ends that Dovecot by the pid it wrote.
+mail, passwd, log. stop ends that Dovecot by the pid it wrote; restart ends it
+and starts it again on the same ports.
 
 As root, mail is stored by Debian's "mail" user (uid 8): Dovecot refuses
 mail access as root. As another user, every Dovecot process runs as that user.
@@ -128,6 +130,38 @@ def answers(port):
         return False
 
 
+def launch(folder, conf, log, first_port, old_pid=None):
+    """Starts Dovecot with conf; its master's pid once it answers, else None."""
+    # The daemon keeps the descriptors it was given: a file, never a pipe
+    # that someone would wait on.
+    out_path = os.path.join(folder, "start.out")
+    with open(out_path, "w") as out:
+        code = subprocess.run([DOVECOT, "-c", conf], stdin=subprocess.DEVNULL, stdout=out,
+                              stderr=out, timeout=START_SECONDS).returncode
+    if code != 0:
+        with open(out_path) as f:
+            sys.stderr.write(f.read())
+        return None
+    pidfile = os.path.join(folder, "run", "master.pid")
+    deadline = time.monotonic() + START_SECONDS
+    pid = None
+    while time.monotonic() < deadline:
+        if pid is None and os.path.exists(pidfile):
+            with open(pidfile) as f:
+                text = f.read().strip()
+            pid = int(text) if text.isdigit() and int(text) != old_pid else None
+        if pid is not None and answers(first_port):
+            return pid
+        time.sleep(0.05)
+    sys.stderr.write("dovecot did not answer in time\n")
+    if os.path.exists(log):
+        with open(log) as f:
+            sys.stderr.write(f.read()[-4000:])
+    if pid is not None:
+        os.kill(pid, signal.SIGKILL)
+    return None
+
+
 def start(folder, users):
     folder = os.path.abspath(folder)
     os.makedirs(folder, exist_ok=True)
@@ -151,34 +185,8 @@ def start(folder, users):
     write(conf, config(folder, ports, user, group, uid, gid))
     log = os.path.join(folder, "dovecot.log")
 
-    # The daemon keeps the descriptors it was given: a file, never a pipe
-    # that someone would wait on.
-    out_path = os.path.join(folder, "start.out")
-    with open(out_path, "w") as out:
-        code = subprocess.run([DOVECOT, "-c", conf], stdin=subprocess.DEVNULL, stdout=out,
-                              stderr=out, timeout=START_SECONDS).returncode
-    if code != 0:
-        with open(out_path) as f:
-            sys.stderr.write(f.read())
-        return 1
-    pidfile = os.path.join(folder, "run", "master.pid")
-    deadline = time.monotonic() + START_SECONDS
-    pid = None
-    while time.monotonic() < deadline:
-        if pid is None and os.path.exists(pidfile):
-            with open(pidfile) as f:
-                text = f.read().strip()
-            pid = int(text) if text.isdigit() else None
-        if pid is not None and answers(ports[0]):
-            break
-        time.sleep(0.05)
-    else:
-        sys.stderr.write("dovecot did not answer in time\n")
-        if os.path.exists(log):
-            with open(log) as f:
-                sys.stderr.write(f.read()[-4000:])
-        if pid is not None:
-            os.kill(pid, signal.SIGKILL)
+    pid = launch(folder, conf, log, ports[0])
+    if pid is None:
         return 1
 
     info = {
@@ -225,12 +233,44 @@ def stop(folder):
     return 0
 
 
+def read_info(folder):
+    info = {}
+    path = os.path.join(folder, "server.info")
+    if os.path.exists(path):
+        with open(path) as f:
+            for line in f:
+                key, _, value = line.strip().partition("=")
+                info[key] = value
+    return info
+
+
+def restart(folder):
+    """Ends the Dovecot of <folder> (its connections with it) and starts it
+    again on the same ports; server.info gets the new pid."""
+    folder = os.path.abspath(folder)
+    info = read_info(folder)
+    if "pid" not in info:
+        sys.stderr.write("no server in " + folder + "\n")
+        return 1
+    old_pid = int(info["pid"])
+    stop(folder)
+    conf = os.path.join(folder, "dovecot.conf")
+    pid = launch(folder, conf, info["log"], int(info["pop3"]), old_pid)
+    if pid is None:
+        return 1
+    info["pid"] = pid
+    write(os.path.join(folder, "server.info"), "".join(f"{k}={v}\n" for k, v in info.items()))
+    return 0
+
+
 def main(argv):
-    if len(argv) < 3 or argv[1] not in ("start", "stop"):
+    if len(argv) < 3 or argv[1] not in ("start", "stop", "restart"):
         sys.stderr.write(__doc__)
         return 2
     if argv[1] == "stop":
         return stop(argv[2])
+    if argv[1] == "restart":
+        return restart(argv[2])
     users = [tuple(a.split(":", 1)) for a in argv[3:]] or [("ann", "secret")]
     return start(argv[2], users)
 

@@ -76,8 +76,11 @@ std::vector<TFakeChunk> ScriptChunks(std::string_view script, std::size_t splitE
             break;
         case TScriptStep::Client:
         case TScriptStep::Tls:
+            flush();
+            break;
         case TScriptStep::Wait:
             flush();
+            chunks.push_back({{}, false, true});
             break;
         case TScriptStep::Close:
             flush();

@@ -28,6 +28,6 @@ std::vector<TScriptStep> ParseScript(std::string_view script);
 std::vector<std::string> ExpectedClientLines(std::string_view script);
 
 // Fake stream chunks for the script: the server lines between two client
-// steps form one chunk; with splitEvery > 0 every chunk is cut into pieces
-// of that many bytes (replies split across reads).
+// steps form one chunk, a wait step a quiet chunk; with splitEvery > 0 every chunk is cut into
+// pieces of that many bytes (replies split across reads).
 std::vector<TFakeChunk> ScriptChunks(std::string_view script, std::size_t splitEvery = 0);

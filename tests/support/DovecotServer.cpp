@@ -107,6 +107,18 @@ std::unique_ptr<TDovecotServer> TDovecotServer::StartOrExplain(const TUsers& use
     }
 }
 
+void TDovecotServer::Restart() {
+    const std::string cmd =
+        "/usr/bin/python3 " + Quote(SourcePath("tests/servers/dovecot.py").string()) + " restart " +
+        Quote(folder_.string()) + " >" + Quote((dir_->path() / "restart.txt").string()) + " 2>&1";
+    const int rc = std::system(cmd.c_str());
+    const auto info = ReadInfo(folder_ / "server.info");
+    if (rc != 0 || info.count("pid") == 0)
+        throw std::runtime_error("dovecot did not restart: " +
+                                 Tail(ReadFileBytes(dir_->path() / "restart.txt"), 3000));
+    pid_ = std::stoi(info.at("pid"));
+}
+
 void TDovecotServer::Chown(const std::filesystem::path& p) const {
     if (geteuid() == 0 && chown(p.c_str(), static_cast<uid_t>(uid_), static_cast<gid_t>(gid_)) != 0)
         throw std::runtime_error("chown " + p.string());

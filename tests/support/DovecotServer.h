@@ -42,6 +42,10 @@ public:
     const std::string& CaFile() const { return ca_; }
     int Pid() const { return pid_; }
 
+    // Ends the server, every connection with it, and starts it again on the
+    // same ports, with the same users and mail; throws std::runtime_error
+    // when it does not come back.
+    void Restart();
     // A user added later. Dovecot looks at its passwd-file at most once a
     // second, so this waits a little over a second before returning.
     void AddUser(const std::string& user, const std::string& password);

@@ -2,13 +2,15 @@
 // A line stream fed from memory, for protocol clients under test: each chunk
 // of server bytes is handed over by one read, once the chunks before it are
 // used up; what the client writes is kept. A stall chunk throws a time-out,
-// the end of the chunks is a closed connection. Header-only so the fuzz
+// a quiet chunk ends a WaitReadable with nothing, the end of the chunks is a
+// closed connection. Header-only so the fuzz
 // targets can use it too.
 
 #include "net/LineBuffer.h"
 #include "net/LineStream.h"
 #include "net/NetError.h"
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -17,6 +19,9 @@
 struct TFakeChunk {
     std::string bytes;
     bool stall = false;
+    // The server stays quiet for a while: a WaitReadable sees nothing, a
+    // read waits it out.
+    bool quiet = false;
 };
 
 class TFakeLineStream : public ILineStream {
@@ -31,6 +36,8 @@ public:
             if (next_ >= chunks_.size())
                 throw ENetError(TNetErrorKind::ClosedByPeer, "fake: no more server bytes");
             const TFakeChunk& chunk = chunks_[next_++];
+            if (chunk.quiet)
+                continue;
             ++reads_;
             if (chunk.stall)
                 throw ENetError(TNetErrorKind::TimedOut, "fake: server stalls");
@@ -48,6 +55,8 @@ public:
             if (next_ >= chunks_.size())
                 throw ENetError(TNetErrorKind::ClosedByPeer, "fake: no more server bytes");
             const TFakeChunk& chunk = chunks_[next_++];
+            if (chunk.quiet)
+                continue;
             ++reads_;
             if (chunk.stall)
                 throw ENetError(TNetErrorKind::TimedOut, "fake: server stalls");
@@ -64,6 +73,19 @@ public:
         written_.insert(written_.end(), lines.begin(), lines.end());
     }
 
+    bool WaitReadable(std::chrono::milliseconds) override {
+        ++waits_;
+        if (buffer_.Pending() != 0)
+            return true;
+        if (next_ < chunks_.size() && chunks_[next_].quiet) {
+            ++next_;
+            return false;
+        }
+        // A stall stays for the read that follows; the end of the chunks is
+        // there to read as a closed connection.
+        return next_ >= chunks_.size() || !chunks_[next_].stall;
+    }
+
     void StartTls() override {
         if (buffer_.Pending() != 0)
             throw ENetError(TNetErrorKind::TlsFailed, "clear text after the TLS go-ahead");
@@ -77,12 +99,14 @@ public:
     // The lines of each write call.
     const std::vector<std::vector<std::string>>& Writes() const { return writes_; }
     std::size_t Reads() const { return reads_; }
+    std::size_t Waits() const { return waits_; }
     void SetTls(bool on) { tls_ = on; }
 
 private:
     std::vector<TFakeChunk> chunks_;
     std::size_t next_ = 0;
     std::size_t reads_ = 0;
+    std::size_t waits_ = 0;
     TLineBuffer buffer_;
     std::vector<std::string> written_;
     std::vector<std::vector<std::string>> writes_;

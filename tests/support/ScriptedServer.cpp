@@ -135,6 +135,7 @@ public:
             }
             if (n <= 0)
                 return true;
+            buf_.append(chunk, static_cast<std::size_t>(n));
         }
         return false;
     }
@@ -248,8 +249,8 @@ void TScriptedServer::Run() {
             conn.WaitForClose(kStallWait);
             return;
         case TScriptStep::Wait:
-            // What the client sends meanwhile is not looked at; a client
-            // that has gone ends the script.
+            // What the client sends meanwhile is kept for the client steps
+            // after the wait; a client that has gone ends the script.
             flush();
             if (conn.WaitForClose(std::chrono::milliseconds(step.waitMs)))
                 return;
