@@ -179,6 +179,16 @@ TEST(NetworkAddress, WhatLiesInsideTheUsersNetwork) {
         {"::ffff:127.0.0.1", true},
         {"::ffff:10.0.0.1", true},
         {"::ffff:8.8.8.8", false},
+        // IPv4 carried in IPv6 leads where the IPv4 address does.
+        {"::10.0.0.1", true},
+        {"::8.8.8.8", false},
+        {"64:ff9b::7f00:1", true},
+        {"64:ff9b::192.168.1.1", true},
+        {"64:ff9b::808:808", false},
+        {"64:ff9b:1::808:808", true},
+        {"2002:c0a8:101::1", true},
+        {"2002:7f00:1::", true},
+        {"2002:808:808::1", false},
         {"", true},
         {"localhost", true},
         {"not an address", true},
@@ -201,7 +211,8 @@ TEST(NetworkAddress, WhatAPictureOfAMessageMayNeverReach) {
         {"ff0e::fb", true},         {"fe00::1", false},
         {"2001:db8::1", false},     {"::ffff:224.0.0.251", true},
         {"::ffff:8.8.8.8", false},  {"", true},
-        {"example.com", true},
+        {"example.com", true},      {"64:ff9b::e000:fb", true},
+        {"2002:e000:1::", true},    {"64:ff9b::808:808", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsLocalOrMulticastAddress(c.ip), c.refused) << c.ip;
