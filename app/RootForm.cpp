@@ -315,6 +315,7 @@ void TRootForm::OnTaskEvent(const TTaskEvent& event) {
                    [this](const TArrival& e) { MessageFetched(e.ViewerIndex); },
                    [](const TTlsSeen& e) { RememberTlsSeen(e.AcntNo, e.Outgoing); },
                    [this](const TAccountChecked& e) { AccountChecked(e); },
+                   [this](const TActionDone& e) { ActionDone(e); },
                    [this](const TCheckEnded& e) { CheckEnded(e.Count); },
                },
                event);
@@ -368,6 +369,11 @@ void TRootForm::ShowNotePopup(int32_t number, uint8_t kind, const std::u16string
 
 void TRootForm::AccountChecked(const TAccountChecked& event) {
     summary_.AccountChecked(event);
+    UpdateToolTip();
+}
+
+void TRootForm::ActionDone(const TActionDone& event) {
+    summary_.ActionDone(event);
     UpdateToolTip();
 }
 

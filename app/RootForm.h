@@ -74,6 +74,7 @@ public:
                        const TFailure& reason = {});
     // The tooltip after an account's check and after a whole check.
     void AccountChecked(const TAccountChecked& event);
+    void ActionDone(const TActionDone& event);
     void CheckEnded(int32_t count);
     void MessageFetched(int32_t viewerIndex);
 

@@ -127,7 +127,8 @@ int32_t CheckIMAP(TWorkerContext& context, int32_t position) {
         count += CheckIMAPFolder(context, position, session, name, seenList);
 
     // 7. A server that kept the check past its deadline fails the account
-    // like one that can't be reached; what was recorded stays recorded.
+    // like one that can't be reached; a refused mailbox list or a connection
+    // that broke fails it without a note. What was recorded stays recorded.
     EndMailSession(context, position, session, true);
     return count;
 }

@@ -15,8 +15,11 @@
 
 // Worker thread. The account at `position` of the context's account copy.
 // Returns the number of messages recorded over all its mailboxes. A failed
-// connection or login is note 5; a cancelled password prompt is silent;
-// local file failures throw.
+// connection or login is note 5; a refused mailbox list or a connection that
+// broke after the login fails the account without a note (kept in
+// context.Failures for the log and the tray), a mailbox that can't be
+// selected only gives nothing; a cancelled password prompt is silent; local
+// file failures throw.
 int32_t CheckIMAP(TWorkerContext& context, int32_t position);
 
 // Worker thread. One mailbox of the account, over the open session: selects

@@ -96,7 +96,8 @@ int32_t CheckPOP3(TWorkerContext& context, int32_t position) {
 
     // 11. Close the UID file, end the session politely. A server that kept
     // the check past its deadline fails the account like one that can't be
-    // reached; what was recorded before stays recorded.
+    // reached; a refused listing or a connection that broke fails it without
+    // a note. What was recorded before stays recorded.
     uidFile.Close();
     EndMailSession(context, position, session, true);
     return count;

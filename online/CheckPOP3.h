@@ -9,5 +9,7 @@
 
 // Worker thread. The account at `position` of the context's account copy.
 // Returns the number of messages recorded. A failed connection or login is
-// note 5; a cancelled password prompt is silent; local file failures throw.
+// note 5; a refused listing or a connection that broke after the login fails
+// the account without a note (kept in context.Failures for the log and the
+// tray); a cancelled password prompt is silent; local file failures throw.
 int32_t CheckPOP3(TWorkerContext& context, int32_t position);

@@ -69,7 +69,8 @@ std::vector<std::u16string> TImapSession::Mailboxes() {
                 wireNames_[name] = box.name;
             names.push_back(std::move(name));
         }
-    } catch (const ENetError&) {
+    } catch (const ENetError& e) {
+        ListingFailed(e.Reason());
         names.clear();
     }
     return names;

@@ -28,7 +28,7 @@ public:
     TImapClient& Client() { return *client_; }
     // Worker thread. The selectable mailboxes in the server's order, names
     // decoded from modified UTF-7, those with control characters left out;
-    // an error gives an empty list.
+    // an error gives an empty list and is kept for CutShortBy.
     std::vector<std::u16string> Mailboxes();
     // Worker thread. Selects the mailbox by its UTF-16 name (the server's own
     // spelling when Mailboxes() listed it); returns its message count.

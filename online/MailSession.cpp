@@ -46,6 +46,11 @@ TFailure TMailSession::BrokenBy() const {
     return failure;
 }
 
+TFailure TMailSession::CutShortBy() const {
+    const TFailure broken = BrokenBy();
+    return broken.Failed() ? broken : listingFailure_;
+}
+
 void TMailSession::End() {
     if (const TFailure* broken = ClientBrokenBy())
         brokenBy_ = *broken;
@@ -57,13 +62,20 @@ bool OpenMailSession(TWorkerContext& context, int32_t position, TMailSession& se
     if (!goOn)
         return false;
     const auto failure = session.Open(context.Accounts[static_cast<size_t>(position)]);
-    if (failure)
+    if (failure) {
         ReportFailure(context, position, TFailedWork::Mail, *failure);
-    return !failure;
+        return false;
+    }
+    context.Reached.push_back(position);
+    return true;
 }
 
 void EndMailSession(TWorkerContext& context, int32_t position, TMailSession& session, bool opened) {
     session.End();
-    if (opened && session.TimedOut())
+    if (!opened)
+        return;
+    if (session.TimedOut())
         ReportFailure(context, position, TFailedWork::Mail, session.BrokenBy());
+    else if (const TFailure cut = session.CutShortBy(); cut.Failed())
+        RecordFailure(context, position, TFailedWork::Mail, cut);
 }

@@ -28,6 +28,10 @@ public:
     // What ended the session before its polite end, if anything did; once a
     // time-out has cut the session short, that time-out.
     TFailure BrokenBy() const;
+    // What cut the work after the login short: what broke the session, else
+    // a listing the server refused (UIDL, LIST), which left nothing to look
+    // at. A refusal of one message or one mailbox ends only that one.
+    TFailure CutShortBy() const;
     // Worker thread. The polite end ("QUIT", "LOGOUT") and disconnect;
     // errors are ignored.
     void End();
@@ -43,6 +47,8 @@ protected:
     ~TMailSession() = default;
 
     TaskHost* Host() const { return host_; }
+    // Worker thread. The server refused the listing the work starts from.
+    void ListingFailed(const TFailure& failure) { listingFailure_ = failure; }
 
     // Worker thread. Makes the protocol's client over `stream` and logs in
     // with the account's credentials. Throws ENetError.
@@ -58,6 +64,7 @@ private:
     TConnectionSettings settings_;
     std::string protocol_;
     TFailure brokenBy_;
+    TFailure listingFailure_;
     std::shared_ptr<TTraceFile> trace_;
     TLineConnection connection_;
     std::unique_ptr<TTracedStream> tap_;
@@ -66,9 +73,12 @@ private:
 // Worker thread. Opens `session` for the work on the account at `position`
 // (a check, fetch or deletion), unless the password prompt was cancelled
 // (`goOn` false: no connection and no note); a failure to open is reported
-// with its note. True when the session is open.
+// with its note. True when the session is open (the account's position is
+// then in context.Reached).
 bool OpenMailSession(TWorkerContext& context, int32_t position, TMailSession& session, bool goOn);
 // Worker thread. Ends the session politely. One that was open (`opened`) and
 // ran past its deadline left the rest of the account's work undone: the
-// account fails like one that can't be reached.
+// account fails like one that can't be reached. One cut short otherwise
+// (CutShortBy) fails the account's work without a note, as a failure after
+// the login always has; the log and the tray's tooltip tell it.
 void EndMailSession(TWorkerContext& context, int32_t position, TMailSession& session, bool opened);

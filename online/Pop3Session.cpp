@@ -40,7 +40,8 @@ void TPop3Session::DropClient(bool polite) noexcept {
 std::vector<TPop3Uid> TPop3Session::Identifiers() {
     try {
         return client_->UniqueIds();
-    } catch (const ENetError&) {
+    } catch (const ENetError& e) {
+        ListingFailed(e.Reason());
         return {};
     }
 }

@@ -24,7 +24,7 @@ public:
     bool Connected() const { return client_ != nullptr; }
     TPop3Client& Client() { return *client_; }
     // Worker thread. "UIDL" reduced to identifiers, in the code page; an
-    // error gives an empty list.
+    // error gives an empty list and is kept for CutShortBy.
     std::vector<TPop3Uid> Identifiers();
 
 private:

@@ -71,6 +71,7 @@ void SendMessage(TWorkerContext& context, const TOnlineTask& task) {
         ReportFailure(context, task.AcntIndex, TFailedWork::Send, *failure);
         return;
     }
+    context.Reached.push_back(task.AcntIndex);
     if (client.UpgradedWithStartTls() && !account.SMTPTLSSeen)
         context.Host->Post(TTlsSeen{account.AcntNo, true});
     TOutgoingMessage message = ReadOutgoingMessage(task.MsgText);

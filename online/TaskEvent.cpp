@@ -21,6 +21,13 @@ std::string DescribeTaskEvent(const TTaskEvent& event) {
                             ? std::string(" failed ") + FailureKindName(e.Failure.Kind)
                             : std::string());
             },
+            [](const TActionDone& e) {
+                return std::string("action ") + static_cast<char>(e.Task) + " " +
+                       std::to_string(e.AcntNo) +
+                       (e.Failure.Failed()
+                            ? std::string(" failed ") + FailureKindName(e.Failure.Kind)
+                            : std::string());
+            },
             [](const TCheckEnded& e) { return "check ended " + std::to_string(e.Count); },
         },
         event);

@@ -6,6 +6,7 @@
 // struct here, the code that posts it and its handler in the root.
 
 #include "core/Failure.h"
+#include "online/OnlineTask.h"
 
 #include <cstdint>
 #include <string>
@@ -35,6 +36,17 @@ struct TAccountChecked {
     TFailure Failure;
 };
 
+// A fetch, deletion or reply through one account is over (its server was
+// reached, or the attempt failed): when it failed, why. The tray's tooltip
+// keeps the last failure of each kind of work until the same work of that
+// account succeeds.
+struct TActionDone {
+    TTaskKind Task = TTaskKind::Get;
+    int32_t AcntNo = 0;
+    std::u16string AcntName;
+    TFailure Failure;
+};
+
 // A check task is over; Count new messages and items were recorded in all.
 struct TCheckEnded {
     int32_t Count = 0;
@@ -53,8 +65,8 @@ struct TTlsSeen {
     bool Outgoing = false;
 };
 
-using TTaskEvent =
-    std::variant<TNewMessages, TNote, TArrival, TTlsSeen, TAccountChecked, TCheckEnded>;
+using TTaskEvent = std::variant<TNewMessages, TNote, TArrival, TTlsSeen, TAccountChecked,
+                                TActionDone, TCheckEnded>;
 
 // The steps of a task that only the queue acts on; they travel in the same
 // ordered channel as the events.

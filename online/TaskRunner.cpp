@@ -80,6 +80,7 @@ void TTaskRunner::RunAction(const TTaskAction& action, const char* what) {
     }
     const auto started = std::chrono::steady_clock::now();
     context_.Failures.clear();
+    context_.Reached.clear();
     action(context_, task_);
     const auto duration = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - started);
@@ -97,6 +98,27 @@ void TTaskRunner::RunAction(const TTaskAction& action, const char* what) {
         entry.Failure = f.Failure;
         entry.Reason = ReasonText(f.Failure);
         log_.Write(entry);
+    }
+    PostActionsDone();
+}
+
+void TTaskRunner::PostActionsDone() {
+    // Each account the work reached or failed on, once, with its last failure.
+    std::vector<int32_t> positions = context_.Reached;
+    for (const TReportedFailure& f : context_.Failures)
+        positions.push_back(f.Position);
+    std::vector<int32_t> told;
+    for (const int32_t position : positions) {
+        if (position < 0 || static_cast<size_t>(position) >= context_.Accounts.size() ||
+            std::find(told.begin(), told.end(), position) != told.end())
+            continue;
+        told.push_back(position);
+        TFailure failure;
+        for (const TReportedFailure& f : context_.Failures)
+            if (f.Position == position)
+                failure = f.Failure;
+        const TAcnt& account = context_.Accounts[static_cast<size_t>(position)];
+        context_.Host->Post(TActionDone{task_.Kind, account.AcntNo, account.AcntName, failure});
     }
 }
 

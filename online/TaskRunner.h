@@ -25,6 +25,8 @@ public:
 private:
     void RunKind();
     void RunAction(const TTaskAction& action, const char* what);
+    // Tells the tray how the fetch, deletion or send went for each account.
+    void PostActionsDone();
     // The documents of every feed of the task, downloaded side by side
     // before the accounts are checked in order.
     void PrefetchFeeds();

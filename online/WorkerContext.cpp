@@ -15,9 +15,14 @@ void ReportFailure(TWorkerContext& context, int32_t position, TFailedWork work,
     std::u16string account;
     if (position >= 0 && static_cast<size_t>(position) < context.Accounts.size())
         account = context.Accounts[static_cast<size_t>(position)].AcntName;
-    context.Failures.push_back({position, work, failure});
+    RecordFailure(context, position, work, failure);
     if (context.Host)
         context.Host->Post(TNote{FailureNote(failure.Kind, work), 2, account, failure});
+}
+
+void RecordFailure(TWorkerContext& context, int32_t position, TFailedWork work,
+                   const TFailure& failure) {
+    context.Failures.push_back({position, work, failure});
 }
 
 TConnectionSettings ReadConnectionSettings(const std::u16string& userDataDir) {

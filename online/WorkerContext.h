@@ -64,6 +64,10 @@ struct TWorkerContext {
     std::shared_ptr<TTraceFile> Trace;
     // The failures reported so far, in order; the task runner takes them.
     std::vector<TReportedFailure> Failures;
+    // Positions of the accounts whose server the work reached (the login
+    // went through), in order; with Failures the task runner tells the tray
+    // which fetches, deletions and replies succeeded.
+    std::vector<int32_t> Reached;
     // Feed documents downloaded before their checks, by account position.
     std::map<int32_t, THttpResult> FeedReplies;
 };
@@ -72,6 +76,11 @@ struct TWorkerContext {
 // at `position` (none when -1) and the reason, and keeps it in
 // context.Failures.
 void ReportFailure(TWorkerContext& context, int32_t position, TFailedWork work,
+                   const TFailure& failure);
+// Worker thread. Keeps `failure` in context.Failures for the log and the
+// tray without a note: work that failed after its login (a listing the
+// server refused, a connection that broke), where the user gets no note.
+void RecordFailure(TWorkerContext& context, int32_t position, TFailedWork work,
                    const TFailure& failure);
 
 // Main thread. Reads "Main"/"ConnectTimeout", "Main"/"ReplyTimeout",

@@ -129,6 +129,23 @@ private slots:
         QVERIFY(root.CoolTrayIcon->toolTip().contains(QStringLiteral(": 1 new")));
     }
 
+    void aReplyThatWasNotSentStaysInTheTooltipUntilOneIsSent() {
+        ProgramFolder folder;
+        LoadAccounts();
+        TRootForm root;
+        root.OnTaskEvent(
+            TActionDone{TTaskKind::Send, 3, u"Account 3", SampleOf(TFailureKind::LoginRefused)});
+        const QString line =
+            QStringLiteral("Reply not sent \u2014 Account 3: the server refused the password");
+        QVERIFY2(root.CoolTrayIcon->toolTip().contains(line),
+                 qPrintable(root.CoolTrayIcon->toolTip()));
+        root.OnTaskEvent(TAccountChecked{3, u"Account 3", 0, {}});
+        root.OnTaskEvent(TCheckEnded{0});
+        QVERIFY(root.CoolTrayIcon->toolTip().contains(line));
+        root.OnTaskEvent(TActionDone{TTaskKind::Send, 3, u"Account 3", {}});
+        QVERIFY(!root.CoolTrayIcon->toolTip().contains(QStringLiteral("Reply not sent")));
+    }
+
     void aFourLineNoteIsNotCut() {
         ProgramFolder folder;
         NotifyHostStub host;

@@ -45,6 +45,7 @@ public:
         // written down.
         if (std::holds_alternative<TTlsSeen>(event) ||
             std::holds_alternative<TAccountChecked>(event) ||
+            std::holds_alternative<TActionDone>(event) ||
             std::holds_alternative<TCheckEnded>(event))
             TRootForm::OnTaskEvent(event);
         else

@@ -8,6 +8,7 @@
 #include "core/LanguageFile.h"
 #include "core/MemIniFileW.h"
 #include "online/TaskRunner.h"
+#include "support/MailScripts.h"
 #include "support/ScriptedServer.h"
 #include "support/TestHelpers.h"
 
@@ -28,30 +29,12 @@ std::string Trickle(const std::string& line, const std::string& end = "") {
     return out;
 }
 
-const std::string kPop3 = R"(
-S: +OK POP3 ready
-C: CAPA
-S: +OK
-S: USER
-S: .
-C: USER user
-S: +OK
-C: PASS secret
-S: +OK logged in
+const std::string kPop3 = std::string(kPop3LoginScript) + R"(
 C: UIDL
 S: +OK
 )" + Trickle("1 uid") + "S: .\nclose\n";
 
-const std::string kImap = R"(
-S: * OK ready
-C: C1 CAPABILITY
-S: * CAPABILITY IMAP4rev1
-S: C1 OK done
-C: C2 LOGIN "user" "secret"
-S: C2 OK logged in
-C: C3 CAPABILITY
-S: * CAPABILITY IMAP4rev1
-S: C3 OK done
+const std::string kImap = std::string(kImapLoginScript) + R"(
 C: C4 LIST "" "*"
 )" + Trickle("* LIST () \"/\" Box") +
                           "S: C4 OK done\nclose\n";

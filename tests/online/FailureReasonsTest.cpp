@@ -12,6 +12,7 @@
 #include "online/TaskRunner.h"
 #include "support/DovecotServer.h"
 #include "support/FeedHttpServer.h"
+#include "support/MailScripts.h"
 #include "support/ScriptedServer.h"
 #include "support/SmtpSink.h"
 #include "support/TestCerts.h"
@@ -21,10 +22,7 @@
 
 #include <functional>
 #include <memory>
-#include <netinet/in.h>
 #include <stdexcept>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -32,19 +30,6 @@ struct ScopedLanguageFile {
     ScopedLanguageFile() { OpenLanguageFile(Utf8ToWide(SourcePath("data/language.ini").string())); }
     ~ScopedLanguageFile() { CloseLanguageFile(); }
 };
-
-// A port on 127.0.0.1 where nothing listens (bound, then let go).
-uint16_t ClosedPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
 
 TAcnt MailAccount(const char16_t* protocol, uint16_t port, const char16_t* password,
                   bool ssl = false) {

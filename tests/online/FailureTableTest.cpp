@@ -167,6 +167,34 @@ TEST(CheckSummary, ListsEachFailedAccountUntilItSucceeds) {
     EXPECT_EQ(summary.ToolTip(u"Ostrel", {}), u"Ostrel\nLast check at 19:40: 3 new");
 }
 
+TEST(CheckSummary, TheLastFailedFetchDeletionAndReplyStayUntilThatWorkSucceeds) {
+    ScopedLanguageFile language;
+    TCheckSummary summary;
+    summary.CheckEnded(0, u"19:40");
+    const TFailure refused{TFailureKind::LoginRefused};
+    summary.ActionDone({TTaskKind::Send, 3, u"Work", refused});
+    summary.ActionDone({TTaskKind::Get, 4, u"Home", {TFailureKind::ClosedByServer}});
+    summary.ActionDone({TTaskKind::Get, 3, u"Work", refused});
+    const std::u16string head = u"Ostrel\nLast check at 19:40: 0 new";
+    const std::u16string fetch =
+        u"\nMessage not fetched \u2014 Work: the server refused the password";
+    const std::u16string send = u"\nReply not sent \u2014 Work: the server refused the password";
+    // The last failure of a kind replaces the one before it.
+    EXPECT_EQ(summary.ToolTip(u"Ostrel", {}), head + fetch + send);
+    EXPECT_EQ(summary.ToolTip(u"Ostrel", [](int32_t n) { return n != 3; }), head);
+    // Neither a check nor the work of another account clears a line.
+    summary.AccountChecked({3, u"Work", 0, {}});
+    summary.ActionDone({TTaskKind::Send, 4, u"Home", {}});
+    summary.ActionDone({TTaskKind::Delete, 3, u"Work", {}});
+    EXPECT_EQ(summary.ToolTip(u"Ostrel", {}), head + fetch + send);
+    summary.ActionDone({TTaskKind::Send, 3, u"Work", {}});
+    EXPECT_EQ(summary.ToolTip(u"Ostrel", {}), head + fetch);
+    summary.ActionDone({TTaskKind::Delete, 3, u"Work", {TFailureKind::TimedOut, "h", 30}});
+    summary.ActionDone({TTaskKind::Get, 3, u"Work", {}});
+    EXPECT_EQ(summary.ToolTip(u"Ostrel", {}),
+              head + u"\nNot deleted on the server \u2014 Work: timed out after 30 s");
+}
+
 TEST(CheckSummary, ManyFailuresAreCountedPastTheListed) {
     ScopedLanguageFile language;
     TCheckSummary summary;

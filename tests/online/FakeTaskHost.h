@@ -46,12 +46,14 @@ public:
     }
     // What the user is shown at once: the calls other than pausing,
     // resuming, the end of the task, the bookkeeping of settings (TLS seen)
-    // and of the tray's tooltip (an account checked, a check ended).
+    // and of the tray's tooltip (an account checked, a check ended, an
+    // action done).
     std::vector<std::string> Reports() const {
         std::vector<std::string> out;
         for (const auto& c : Calls())
             if (c != "pause" && c != "resume" && c != "done" && !c.starts_with("tls seen") &&
-                !c.starts_with("checked ") && !c.starts_with("check ended"))
+                !c.starts_with("checked ") && !c.starts_with("check ended") &&
+                !c.starts_with("action "))
                 out.push_back(c);
         return out;
     }

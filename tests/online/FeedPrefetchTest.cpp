@@ -16,16 +16,28 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <regex>
 
 namespace {
 
 namespace fs = std::filesystem;
 
+// The log's lines without their clock time and duration, which two runs
+// share only when no second boundary falls between them.
+std::string Untimed(const std::string& log) {
+    static const std::regex timed(R"((^|\n)[0-9-]+ [0-9:]+ |, [0-9]+\.[0-9] s)");
+    return std::regex_replace(log, timed, "$1");
+}
+
 std::map<std::string, std::string> FilesOf(const fs::path& dir) {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-        if (entry.is_regular_file())
-            files[fs::relative(entry.path(), dir).string()] = ReadFileBytes(entry.path());
+        if (!entry.is_regular_file())
+            continue;
+        const std::string name = fs::relative(entry.path(), dir).string();
+        files[name] = ReadFileBytes(entry.path());
+        if (name == "ostrel.log")
+            files[name] = Untimed(files[name]);
     }
     return files;
 }

@@ -48,10 +48,11 @@ public:
         }
         return answer;
     }
-    // The tooltip's bookkeeping (an account checked, a check ended) is left
-    // out: these tests follow what the windows show at once.
+    // The tooltip's bookkeeping (an account checked, an action done, a check
+    // ended) is left out: these tests follow what the windows show at once.
     void OnTaskEvent(const TTaskEvent& event) override {
         if (!std::holds_alternative<TAccountChecked>(event) &&
+            !std::holds_alternative<TActionDone>(event) &&
             !std::holds_alternative<TCheckEnded>(event))
             Log(DescribeTaskEvent(event));
     }

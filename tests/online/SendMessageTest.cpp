@@ -445,7 +445,7 @@ TEST_F(SendMessageToSink, TheWorkerRunsTheSendTaskOfThisBuild) {
     ctx.Actions = DefaultTaskActions();
     TTaskRunner runner(SendTask(0), ctx);
     runner.Execute();
-    EXPECT_EQ(host.Calls(), (std::vector<std::string>{"note 22 kind 0", "done"}));
+    EXPECT_EQ(host.Calls(), (std::vector<std::string>{"note 22 kind 0", "action S 3", "done"}));
     EXPECT_EQ(sink_->Messages().size(), 1u);
 }
 

@@ -6,6 +6,7 @@
 #include "FakeTaskHost.h"
 #include "online/TaskRunner.h"
 #include "support/DovecotServer.h"
+#include "support/MailScripts.h"
 #include "support/ScriptedServer.h"
 #include "support/TestHelpers.h"
 
@@ -117,16 +118,7 @@ S: .
 C: QUIT
 S: +OK bye
 )";
-    const char* const imap = R"(
-S: * OK ready
-C: C1 CAPABILITY
-S: * CAPABILITY IMAP4rev1
-S: C1 OK done
-C: C2 LOGIN "user" "secret"
-S: C2 OK logged in
-C: C3 CAPABILITY
-S: * CAPABILITY IMAP4rev1
-S: C3 OK done
+    const std::string imap = std::string(kImapLoginScript) + R"(
 C: C4 LIST "" "*"
 S: C4 OK done
 C: C5 LOGOUT
@@ -135,7 +127,7 @@ S: C5 OK bye
 )";
     struct Case {
         const char* name;
-        const char* script;
+        std::string script;
         const char16_t* protocol;
         bool tlsSeen;
         std::vector<std::string> reports;
