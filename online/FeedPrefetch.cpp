@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -13,13 +14,14 @@ void PrefetchFeeds(TWorkerContext& context, const std::vector<int32_t>& position
         int32_t position;
         TFeedRequest request;
         THttpResult reply;
+        std::chrono::milliseconds took{0};
         bool kept = false;
     };
     std::vector<Download> downloads;
     for (int32_t position : positions) {
         TFeedRequest request = PrepareFeedRequest(context, position);
         if (!request.Skip)
-            downloads.push_back({position, std::move(request), {}, false});
+            downloads.push_back({position, std::move(request), {}, {}, false});
     }
     if (downloads.empty())
         return;
@@ -32,7 +34,10 @@ void PrefetchFeeds(TWorkerContext& context, const std::vector<int32_t>& position
         THttpClient client(options);
         for (std::size_t i = next++; i < downloads.size(); i = next++) {
             Download& d = downloads[i];
+            const auto started = std::chrono::steady_clock::now();
             d.reply = client.Get(d.request.Address, d.request.Conditions);
+            d.took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - started);
             std::lock_guard lock(heldMutex);
             if (held + d.reply.body.size() <= kPrefetchedBytesCap) {
                 held += d.reply.body.size();
@@ -58,7 +63,9 @@ void PrefetchFeeds(TWorkerContext& context, const std::vector<int32_t>& position
         thread.join();
 
     for (Download& d : downloads) {
-        if (d.kept)
+        if (d.kept) {
             context.FeedReplies[d.position] = std::move(d.reply);
+            context.FeedDownloadTimes[d.position] = d.took;
+        }
     }
 }

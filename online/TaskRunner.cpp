@@ -140,6 +140,7 @@ void TTaskRunner::CheckAccounts() {
             for (int32_t position = 0; position < count; ++position)
                 CheckOne(position);
             context_.FeedReplies.clear();
+            context_.FeedDownloadTimes.clear();
         } else if (task_.AcntIndex >= 0 && task_.AcntIndex < count) {
             CheckOne(task_.AcntIndex);
         }
@@ -228,6 +229,12 @@ void TTaskRunner::CheckOne(int32_t position) {
     entry.Count = count;
     entry.Duration = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - started);
+    // A feed downloaded ahead took that long too, before its turn.
+    if (const auto it = context_.FeedDownloadTimes.find(position);
+        it != context_.FeedDownloadTimes.end()) {
+        entry.Duration += it->second;
+        context_.FeedDownloadTimes.erase(it);
+    }
     entry.Failure = failure;
     if (failure.Failed())
         entry.Reason = ReasonText(failure);

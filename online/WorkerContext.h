@@ -10,6 +10,7 @@
 #include "online/FailureNotes.h"
 #include "online/OnlineTask.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -70,6 +71,9 @@ struct TWorkerContext {
     std::vector<int32_t> Reached;
     // Feed documents downloaded before their checks, by account position.
     std::map<int32_t, THttpResult> FeedReplies;
+    // How long each of those downloads took: the log counts it in its
+    // feed's check, which then only reads the reply.
+    std::map<int32_t, std::chrono::milliseconds> FeedDownloadTimes;
 };
 
 // Worker thread. Posts the note of `failure` in `work`, naming the account

@@ -112,6 +112,27 @@ TEST_F(FeedPrefetchTest, SideBySideWritesWhatOneAfterTheOtherWrites) {
     EXPECT_TRUE(filesAll.count("Incoming/6.msg"));
 }
 
+// The log tells how long each feed took, its download ahead included.
+TEST_F(FeedPrefetchTest, LoggedDurationIncludesTheDownloadAhead) {
+    TempDir dir;
+    FakeTaskHost host;
+    TWorkerContext ctx = Context({"/feeds/rss2.xml", "/feeds/rdf.xml"}, dir.path(), host);
+    // The downloads are made to look a minute long, so the figure shows
+    // without waiting on anything.
+    ctx.Checks.PrefetchRSS = [](TWorkerContext& c, const std::vector<int32_t>& positions) {
+        PrefetchFeeds(c, positions);
+        c.FeedDownloadTimes[1] += std::chrono::minutes(1);
+    };
+    Run(std::move(ctx));
+    const std::string log = ReadFileBytes(dir.path() / "ostrel.log");
+    std::smatch first, second;
+    ASSERT_TRUE(std::regex_search(log, first, std::regex(R"(Feed 1.*, ([0-9]+)\.[0-9] s)"))) << log;
+    ASSERT_TRUE(std::regex_search(log, second, std::regex(R"(Feed 2.*, ([0-9]+)\.[0-9] s)")))
+        << log;
+    EXPECT_LT(std::stoi(first[1]), 60) << log;
+    EXPECT_GE(std::stoi(second[1]), 60) << log;
+}
+
 // The downloads ahead are the checks' own: validators go with them, and a
 // feed whose server asked to be left alone is not asked.
 TEST_F(FeedPrefetchTest, DownloadsAheadAreAsPoliteAsTheChecks) {
