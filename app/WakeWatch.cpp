@@ -68,10 +68,10 @@ void TWakeWatch::Arm() {
         return;
     // Far ahead: the timer itself never runs out; only its cancel on a
     // clock change is wanted.
-    itimerspec spec{};
-    spec.it_value.tv_sec =
+    itimerspec farAhead{};
+    farAhead.it_value.tv_sec =
         static_cast<time_t>(std::chrono::system_clock::to_time_t(wall_) + 365L * 24 * 3600);
-    timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr);
+    timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &farAhead, nullptr);
 }
 
 void TWakeWatch::ClockChanged() {
