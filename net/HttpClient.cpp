@@ -141,7 +141,26 @@ struct THttpSocketHooks {
 
 namespace {
 
+// A TLS connection that could not be set up, for a reason other than the
+// peer's certificate.
+bool IsTlsSetupFailure(CURLcode code) {
+    switch (code) {
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        return true;
+    default:
+        return false;
+    }
+}
+
 THttpErrorKind KindOf(CURLcode code) {
+    if (IsTlsSetupFailure(code))
+        return THttpErrorKind::Tls;
     switch (code) {
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_URL_MALFORMAT:
@@ -152,14 +171,7 @@ THttpErrorKind KindOf(CURLcode code) {
         return THttpErrorKind::Connect;
     case CURLE_OPERATION_TIMEDOUT:
         return THttpErrorKind::Timeout;
-    case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
         return THttpErrorKind::Tls;
     case CURLE_TOO_MANY_REDIRECTS:
         return THttpErrorKind::TooManyRedirects;
@@ -216,6 +228,8 @@ int64_t TimedOutAfter(CURL* c, const THttpOptions& options, bool connected) {
 
 TFailure ReasonOf(CURLcode code, long verify, std::string_view words, const std::string& host,
                   int64_t timedOutAfter) {
+    if (IsTlsSetupFailure(code))
+        return {TFailureKind::TlsFailed, host};
     switch (code) {
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_URL_MALFORMAT:
@@ -236,14 +250,6 @@ TFailure ReasonOf(CURLcode code, long verify, std::string_view words, const std:
         if (verify == X509_V_ERR_CERT_HAS_EXPIRED)
             return {TFailureKind::CertificateExpired, host};
         return {TFailureKind::CertificateUntrusted, host};
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-        return {TFailureKind::TlsFailed, host};
     case CURLE_TOO_MANY_REDIRECTS:
         return {TFailureKind::TooManyRedirects, host};
     case CURLE_FILESIZE_EXCEEDED:
