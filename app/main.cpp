@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/InstanceGuard.h"
 #include "app/RootForm.h"
+#include "app/StartupReport.h"
 #include "app/WakeWatch.h"
 #include "config/AddAccountForm.h"
 #include "config/MailAccountForm.h"
@@ -160,13 +161,7 @@ int main(int argc, char** argv) {
     if (std::getenv("OSTREL_STARTUP_REPORT")) {
         // For the start-up benchmark: the moment the tray icon is up and the
         // event loop runs.
-        QTimer::singleShot(0, []() {
-            std::fprintf(
-                stderr, "tray-shown %lld\n",
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                           std::chrono::system_clock::now().time_since_epoch())
-                                           .count()));
-        });
+        QTimer::singleShot(0, []() { ReportTrayShown(); });
     }
     // Resumes and the network's return, for as long as the loop runs.
     TWakeWatch wake([] { return WakeJumpThreshold(CheckTime); }, [r = root.get()] { r->Woke(); });

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -21,10 +22,13 @@ int main(int argc, char** argv) {
     tray.setContextMenu(&menu);
     tray.show();
     QTimer::singleShot(0, []() {
-        std::fprintf(stderr, "tray-shown %lld\n",
+        timespec cpu{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        std::fprintf(stderr, "tray-shown %lld cpu-us %lld\n",
                      static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                                 std::chrono::system_clock::now().time_since_epoch())
-                                                .count()));
+                                                .count()),
+                     static_cast<long long>(cpu.tv_sec) * 1000000 + cpu.tv_nsec / 1000);
     });
     return QApplication::exec();
 }
