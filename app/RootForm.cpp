@@ -130,6 +130,41 @@ void TRootForm::SetMessageList(TMsgListForm* list) {
     msgList_ = list;
 }
 
+void TRootForm::SetWindowMakers(WindowMakers makers) {
+    makers_ = std::move(makers);
+}
+
+namespace {
+
+template <class Form>
+Form* BuiltWindow(QPointer<Form>& window, const std::function<Form*()>& make) {
+    if (!window && make)
+        window = make();
+    return window.data();
+}
+
+} // namespace
+
+TAboutForm* TRootForm::About() {
+    return BuiltWindow(about_, makers_.about);
+}
+
+TAdvertForm* TRootForm::Advert() {
+    return BuiltWindow(advert_, makers_.advert);
+}
+
+TFeedbackForm* TRootForm::Feedback() {
+    return BuiltWindow(feedback_, makers_.feedback);
+}
+
+TPasswordForm* TRootForm::PasswordWindow() {
+    return BuiltWindow(passwordForm_, makers_.password);
+}
+
+TMsgListForm* TRootForm::MessageList() {
+    return BuiltWindow(msgList_, makers_.messageList);
+}
+
 void TRootForm::Start() {
     CoolTrayIcon->show();
     QTimer::singleShot(0, this, &TRootForm::FormActivate);
@@ -210,8 +245,8 @@ void TRootForm::CoolTrayIconClick() {
 }
 
 void TRootForm::ShowMessages() {
-    if (msgList_)
-        msgList_->ShowMessages();
+    if (TMsgListForm* list = MessageList())
+        list->ShowMessages();
 }
 
 void TRootForm::CheckMailTimerTimer() {
@@ -243,11 +278,12 @@ void TRootForm::n0004Click() {
 }
 
 void TRootForm::n0005Click() {
-    if (!about_)
+    TAboutForm* about = About();
+    if (!about)
         return;
-    about_->show();
-    about_->raise();
-    about_->activateWindow();
+    about->show();
+    about->raise();
+    about->activateWindow();
 }
 
 void TRootForm::n0003Click() {
@@ -279,11 +315,11 @@ void TRootForm::Close() {
     {
         TIniFileW ini(SettingsFileName());
         showAdvert = ini.ReadBool(u"Main", u"ShowAdvert", true);
-        if (showAdvert && advert_)
-            advert_->exec();
+        if (TAdvertForm* advert = showAdvert ? Advert() : nullptr)
+            advert->exec();
         showFeedback = ini.ReadBool(u"Main", u"ShowFeedback", true);
-        if (showFeedback && feedback_)
-            feedback_->exec();
+        if (TFeedbackForm* feedback = showFeedback ? Feedback() : nullptr)
+            feedback->exec();
     }
     QApplication::quit();
 }
@@ -297,9 +333,10 @@ void TRootForm::Break() {
 bool TRootForm::AskPassword(int32_t position, char letter) {
     // Once the user has asked to close, a worker that still runs gets no
     // new prompt in front of the exit windows: its account is skipped.
-    if (!passwordForm_ || closing_)
+    if (closing_)
         return false;
-    return passwordForm_->AskPassword(position, letter);
+    TPasswordForm* form = PasswordWindow();
+    return form && form->AskPassword(position, letter);
 }
 
 void TRootForm::KeepPopup(TNotifyForm* popup) {

@@ -46,6 +46,18 @@ public:
     // The message list, which the blinking icon and the popups open.
     void SetMessageList(TMsgListForm* list);
 
+    // How to build the windows above that were not supplied, the first time
+    // each is needed (main thread): a run that never opens one never pays
+    // for its widgets and pictures.
+    struct WindowMakers {
+        std::function<TAboutForm*()> about;
+        std::function<TAdvertForm*()> advert;
+        std::function<TFeedbackForm*()> feedback;
+        std::function<TPasswordForm*()> password;
+        std::function<TMsgListForm*()> messageList;
+    };
+    void SetWindowMakers(WindowMakers makers);
+
     // Shows the tray icon and, once the event loop runs, handles the first
     // activation.
     void Start();
@@ -146,16 +158,24 @@ private:
     // there; else nullptr.
     TDesktopNotifier* DesktopAnnouncer();
     void ReadCaptions();
+    // The window, built now if it has a maker and was not built yet.
+    TAboutForm* About();
+    TAdvertForm* Advert();
+    TFeedbackForm* Feedback();
+    TPasswordForm* PasswordWindow();
+    TMsgListForm* MessageList();
 
     TOnlineForm* online_ = nullptr;
     // Made with the queue they put their checks into; started at the first
     // activation.
     std::unique_ptr<TPushWatchers> push_;
+    // Null until supplied or built.
     QPointer<TAboutForm> about_;
-    TAdvertForm* advert_ = nullptr;
-    TFeedbackForm* feedback_ = nullptr;
+    QPointer<TAdvertForm> advert_;
+    QPointer<TFeedbackForm> feedback_;
     QPointer<TPasswordForm> passwordForm_;
     QPointer<TMsgListForm> msgList_;
+    WindowMakers makers_;
     // What an earlier run stored and never listed, announced at the first
     // activation.
     TUnlistedRecords unlisted_;

@@ -3,15 +3,12 @@
 // an "OSRBreak 1157" request ends it.
 
 #include "app/CommandLine.h"
+#include "app/ConfigWindows.h"
 #include "app/InstanceGuard.h"
 #include "app/RootForm.h"
 #include "app/StartupReport.h"
 #include "app/WakeWatch.h"
-#include "config/AddAccountForm.h"
-#include "config/MailAccountForm.h"
 #include "config/PasswordForm.h"
-#include "config/RSSAccountForm.h"
-#include "config/SettingsForm.h"
 #include "core/Accounts.h"
 #include "core/AppPaths.h"
 #include "core/CodePage.h"
@@ -59,6 +56,13 @@ int Refuse(const QString& text) {
     std::fprintf(stderr, "ostrel: %s\n", text.toLocal8Bit().constData());
     QMessageBox::critical(nullptr, QStringLiteral("Ostrel"), text);
     return 1;
+}
+
+// The window, built now if it was not yet.
+template <class Form> Form* Built(std::unique_ptr<Form>& window) {
+    if (!window)
+        window = std::make_unique<Form>();
+    return window.get();
 }
 
 } // namespace
@@ -113,49 +117,36 @@ int main(int argc, char** argv) {
         return Refuse(
             QStringLiteral("Ostrel can't start: %1").arg(QString::fromLocal8Bit(e.what())));
     }
-    auto settings = std::make_unique<TSettingsForm>(&root->CheckMailTimer);
-    auto addAccount = std::make_unique<TAddAccountForm>();
-    AddAccountForm = addAccount.get();
+    auto configWindows = std::make_unique<TConfigWindows>(*root);
     CreateDialogs();
-    auto mailEditor = std::make_unique<TMailAccountForm>();
-    auto rssEditor = std::make_unique<TRSSAccountForm>();
-    settings->EditMailAccount = [e = mailEditor.get()](const TAcnt& a) {
-        return e->EditAccount(a);
-    };
-    settings->EditRSSAccount = [e = rssEditor.get()](const TAcnt& a) { return e->EditAccount(a); };
     auto online = std::make_unique<TOnlineForm>(*root);
     QueueReadingTasks readingTasks(*online);
-    auto msgList = std::make_unique<TMsgListForm>(readingTasks);
-    msgList->OpenViewer = [&readingTasks, list = msgList.get()](const TMailMsg& entry) {
-        OpenMessageViewer(entry, readingTasks, list);
-    };
-    auto password = std::make_unique<TPasswordForm>();
-    auto about = std::make_unique<TAboutForm>();
-    auto advert = std::make_unique<TAdvertForm>();
-    auto feedback = std::make_unique<TFeedbackForm>();
-    root->SetWindows(online.get(), about.get(), advert.get(), feedback.get());
-    root->SetPasswordForm(password.get());
-    root->SetMessageList(msgList.get());
+    // The windows the user may never open are built the first time they are
+    // needed, and destroyed in the order below at the end.
+    std::unique_ptr<TMsgListForm> msgList;
+    std::unique_ptr<TPasswordForm> password;
+    std::unique_ptr<TAboutForm> about;
+    std::unique_ptr<TAdvertForm> advert;
+    std::unique_ptr<TFeedbackForm> feedback;
+    root->SetWindows(online.get(), nullptr, nullptr, nullptr);
+    root->SetWindowMakers({
+        .about = [&about] { return Built(about); },
+        .advert = [&advert] { return Built(advert); },
+        .feedback = [&feedback] { return Built(feedback); },
+        .password = [&password] { return Built(password); },
+        .messageList =
+            [&msgList, &readingTasks] {
+                if (!msgList) {
+                    msgList = std::make_unique<TMsgListForm>(readingTasks);
+                    msgList->OpenViewer = [&readingTasks,
+                                           list = msgList.get()](const TMailMsg& entry) {
+                        OpenMessageViewer(entry, readingTasks, list);
+                    };
+                }
+                return msgList.get();
+            },
+    });
     QObject::connect(&guard, &InstanceGuard::BreakRequested, root.get(), &TRootForm::Break);
-    root->ShowSettings = [w = settings.get()]() {
-        if (w->isVisible()) {
-            w->raise();
-            w->activateWindow();
-        } else {
-            w->show();
-        }
-    };
-    root->RunNewAccountWizard = [] { ExecuteAddAccountForm(); };
-    settings->RunAddAccountWizard = [] { ExecuteAddAccountForm(); };
-    settings->SettingsApplied = [r = root.get()] { r->SettingsApplied(); };
-    root->CloseConfigWindows = [w = settings.get(), m = mailEditor.get(), r = rssEditor.get()]() {
-        for (QWidget* window : {static_cast<QWidget*>(AddAccountForm), static_cast<QWidget*>(m),
-                                static_cast<QWidget*>(r)})
-            if (window && window->isVisible())
-                window->hide();
-        if (w->isVisible())
-            w->close();
-    };
 
     root->Start();
     if (std::getenv("OSTREL_STARTUP_REPORT")) {
@@ -189,12 +180,8 @@ int main(int argc, char** argv) {
     password.reset();
     msgList.reset();
     online.reset();
-    rssEditor.reset();
-    mailEditor.reset();
     DestroyDialogs();
-    AddAccountForm = nullptr;
-    addAccount.reset();
-    settings.reset();
+    configWindows.reset();
     root.reset();
     CloseNewMailSound();
     CloseLanguageFile();

@@ -8,13 +8,27 @@ TConfirmationForm* ConfirmationForm = nullptr;
 TInformationForm* InformationForm = nullptr;
 TBigInformationForm* BigInformationForm = nullptr;
 
+namespace {
+
+// Between CreateDialogs and DestroyDialogs a dialog is built the first time a
+// message needs it: most runs never show one, and each costs its pictures
+// and widgets.
+bool g_dialogsOpen = false;
+
+template <class Form> Form* Built(Form*& form) {
+    if (!form && g_dialogsOpen)
+        form = new Form();
+    return form;
+}
+
+} // namespace
+
 void CreateDialogs() {
-    BigInformationForm = new TBigInformationForm();
-    ConfirmationForm = new TConfirmationForm();
-    InformationForm = new TInformationForm();
+    g_dialogsOpen = true;
 }
 
 void DestroyDialogs() {
+    g_dialogsOpen = false;
     delete BigInformationForm;
     delete ConfirmationForm;
     delete InformationForm;
@@ -24,15 +38,16 @@ void DestroyDialogs() {
 }
 
 bool Ask(int number, int kind, QWidget* owner) {
-    return ConfirmationForm && ConfirmationForm->Ask(number, kind, owner);
+    TConfirmationForm* form = Built(ConfirmationForm);
+    return form && form->Ask(number, kind, owner);
 }
 
 void Inform(int number, int kind, QWidget* owner) {
-    if (InformationForm)
-        InformationForm->Inform(number, kind, owner);
+    if (TInformationForm* form = Built(InformationForm))
+        form->Inform(number, kind, owner);
 }
 
 void InformBig(int number, int kind, QWidget* owner) {
-    if (BigInformationForm)
-        BigInformationForm->Inform(number, kind, owner);
+    if (TBigInformationForm* form = Built(BigInformationForm))
+        form->Inform(number, kind, owner);
 }

@@ -1,17 +1,19 @@
 #pragma once
-// The three message dialogs, created once at start, and the two calls every
-// window uses to put a numbered message to the user. Main thread only.
+// The three message dialogs and the calls every window uses to put a
+// numbered message to the user. Main thread only.
 
 class QWidget;
 class TConfirmationForm;
 class TInformationForm;
 class TBigInformationForm;
 
+// Null until the dialog is first needed.
 extern TConfirmationForm* ConfirmationForm;
 extern TInformationForm* InformationForm;
 extern TBigInformationForm* BigInformationForm;
 
-// Creates the three dialogs (after the root window, before the editors).
+// Opens the dialogs for use (after the root window, before the editors);
+// each is built the first time a message needs it.
 void CreateDialogs();
 void DestroyDialogs();
 
