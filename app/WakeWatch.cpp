@@ -1,29 +1,55 @@
 #include "app/WakeWatch.h"
 
-#include <QNetworkInformation>
+#include "online/RouteReachability.h"
+
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstdint>
+#include <fstream>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <string>
+#include <sys/socket.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
 namespace {
 
-TReachability FromQt(QNetworkInformation::Reachability r) {
-    switch (r) {
-    case QNetworkInformation::Reachability::Disconnected:
-        return TReachability::Disconnected;
-    case QNetworkInformation::Reachability::Local:
-        return TReachability::Local;
-    case QNetworkInformation::Reachability::Site:
-        return TReachability::Site;
-    case QNetworkInformation::Reachability::Online:
-        return TReachability::Online;
-    case QNetworkInformation::Reachability::Unknown:
-        break;
+std::string ReadSmallFile(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text;
+    char buffer[4096];
+    // A routing table is a few lines; the bound only guards against a
+    // surprise.
+    while (in && text.size() < (1u << 20)) {
+        in.read(buffer, sizeof buffer);
+        text.append(buffer, static_cast<size_t>(in.gcount()));
     }
-    return TReachability::Unknown;
+    return text;
+}
+
+TReachability CurrentReachability() {
+    return ReachabilityFromRoutes(ReadSmallFile("/proc/net/route"),
+                                  ReadSmallFile("/proc/net/ipv6_route"));
+}
+
+// The kernel's route and address news: every change of a link, an address or
+// a route, IPv4 and IPv6. -1 when it can't be had.
+int OpenRouteNews() {
+    const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (fd < 0)
+        return -1;
+    sockaddr_nl local{};
+    local.nl_family = AF_NETLINK;
+    local.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR | RTMGRP_IPV4_ROUTE |
+                      RTMGRP_IPV6_ROUTE;
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 } // namespace
@@ -44,21 +70,35 @@ TWakeWatch::TWakeWatch(std::function<std::chrono::milliseconds()> threshold,
         });
         Arm();
     }
-    if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
-        if (QNetworkInformation* info = QNetworkInformation::instance()) {
-            watchesNetwork_ = true;
-            reachability_ = FromQt(info->reachability());
-            connect(
-                info, &QNetworkInformation::reachabilityChanged, this,
-                [this](QNetworkInformation::Reachability r) { ReachabilityChanged(FromQt(r)); });
-        }
+    routeFd_ = OpenRouteNews();
+    if (routeFd_ >= 0) {
+        reachability_ = CurrentReachability();
+        // A change comes as a burst of messages (link, addresses, routes):
+        // the tables are read once it has settled.
+        settle_ = new QTimer(this);
+        settle_->setSingleShot(true);
+        settle_->setInterval(std::chrono::milliseconds(500));
+        connect(settle_, &QTimer::timeout, this,
+                [this] { ReachabilityChanged(CurrentReachability()); });
+        routeNotifier_ = new QSocketNotifier(routeFd_, QSocketNotifier::Read, this);
+        connect(routeNotifier_, &QSocketNotifier::activated, this, [this] {
+            // Only that something changed matters, not what: drain and wait
+            // for the burst to settle.
+            char message[8192];
+            for (int i = 0; i < 64 && recv(routeFd_, message, sizeof message, 0) > 0; ++i) {
+            }
+            settle_->start();
+        });
     }
 }
 
 TWakeWatch::~TWakeWatch() {
     delete notifier_;
+    delete routeNotifier_;
     if (fd_ >= 0)
         close(fd_);
+    if (routeFd_ >= 0)
+        close(routeFd_);
 }
 
 void TWakeWatch::Arm() {

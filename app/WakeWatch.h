@@ -3,8 +3,9 @@
 // that push connections are made again and the accounts are checked at once
 // rather than at the timer's next turn. Nothing here wakes the program while
 // all is quiet: the kernel reports a clock change on a timerfd (a resume
-// counts as one), and the desktop's network service (QNetworkInformation)
-// reports reachability; without such a service only the clock is watched.
+// counts as one), and its routing news (a netlink socket) tell when links,
+// addresses or routes change, after which the routing tables say whether the
+// way out is there. Without either, that part is not watched.
 
 #include "online/WakeRules.h"
 
@@ -14,6 +15,7 @@
 #include <functional>
 
 class QSocketNotifier;
+class QTimer;
 
 class TWakeWatch : public QObject {
 public:
@@ -28,10 +30,12 @@ public:
     // Main thread. The wall clock was set, or the machine resumed: a wake
     // when it moved away from the monotonic clock by more than the threshold.
     void ClockChanged();
-    // Main thread. The network service reported a new reachability.
+    // Main thread. The routing tables give a new reachability.
     void ReachabilityChanged(TReachability now);
-    // True when the network service could be used.
-    bool WatchesNetwork() const { return watchesNetwork_; }
+    // True when the kernel's routing news could be had.
+    bool WatchesNetwork() const { return routeFd_ >= 0; }
+    // The reachability last read.
+    TReachability Reachability() const { return reachability_; }
     bool WatchesClock() const { return fd_ >= 0; }
 
 private:
@@ -42,8 +46,10 @@ private:
     std::function<void()> onWake_;
     int fd_ = -1;
     QSocketNotifier* notifier_ = nullptr;
+    int routeFd_ = -1;
+    QSocketNotifier* routeNotifier_ = nullptr;
+    QTimer* settle_ = nullptr;
     std::chrono::system_clock::time_point wall_;
     std::chrono::steady_clock::time_point steady_;
     TReachability reachability_ = TReachability::Unknown;
-    bool watchesNetwork_ = false;
 };

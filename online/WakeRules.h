@@ -17,7 +17,8 @@ bool IsWakeJump(std::chrono::milliseconds wallMoved, std::chrono::milliseconds s
 // minute when there are no automatic checks.
 std::chrono::milliseconds WakeJumpThreshold(int32_t checkTimeMinutes);
 
-// Reachability as the desktop's network service reports it.
+// Reachability of the network: the way out (online), the local link only,
+// or nothing beyond the machine.
 enum class TReachability : uint8_t { Unknown, Disconnected, Local, Site, Online };
 
 // True when the network came back: from no internet (disconnected, the
