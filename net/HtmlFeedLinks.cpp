@@ -1,6 +1,6 @@
 #include "net/HtmlFeedLinks.h"
 
-#include <curl/curl.h>
+#include "net/CurlLibrary.h"
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
 
@@ -101,7 +101,7 @@ struct DocFree {
 };
 
 struct UrlFree {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+    void operator()(CURLU* url) const { LazyCurl::url_cleanup(url); }
 };
 
 // Every element under `top` in document order, walked without recursion so
@@ -144,26 +144,27 @@ std::string SpacesEncoded(const std::string& reference) {
 std::string ResolveHttpUrl(const std::string& base, const std::string& reference) {
     if (base.find('\0') != std::string::npos || reference.find('\0') != std::string::npos)
         return {};
-    std::unique_ptr<CURLU, UrlFree> url(curl_url());
+    std::unique_ptr<CURLU, UrlFree> url(LazyCurl::url());
     if (!url)
         return {};
-    if (curl_url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK)
+    if (LazyCurl::url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK)
         return {};
     // Given a handle that holds an address, curl reads a relative one against it.
-    if (curl_url_set(url.get(), CURLUPART_URL, SpacesEncoded(reference).c_str(), 0) != CURLUE_OK)
+    if (LazyCurl::url_set(url.get(), CURLUPART_URL, SpacesEncoded(reference).c_str(), 0) !=
+        CURLUE_OK)
         return {};
     char* scheme = nullptr;
-    if (curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK)
+    if (LazyCurl::url_get(url.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK)
         return {};
     const std::string lowerScheme = LowerText(scheme ? scheme : "");
-    curl_free(scheme);
+    LazyCurl::free(scheme);
     if (lowerScheme != "http" && lowerScheme != "https")
         return {};
     char* full = nullptr;
-    if (curl_url_get(url.get(), CURLUPART_URL, &full, 0) != CURLUE_OK)
+    if (LazyCurl::url_get(url.get(), CURLUPART_URL, &full, 0) != CURLUE_OK)
         return {};
     std::string result = full ? full : "";
-    curl_free(full);
+    LazyCurl::free(full);
     return result;
 }
 

@@ -1,26 +1,18 @@
 #include "net/HttpClient.h"
 
-#include <curl/curl.h>
+#include "net/CurlLibrary.h"
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
 #include <algorithm>
 #include <arpa/inet.h>
 #include <memory>
-#include <mutex>
 #include <netinet/in.h>
 #include <string_view>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
-
-// curl_global_init is not safe to race with itself or with handles being
-// made; doing it once for the process keeps every request free of globals.
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct Transfer {
     std::string body;
@@ -216,7 +208,7 @@ int64_t TimedOutAfter(CURL* c, const THttpOptions& options, bool connected) {
         return static_cast<int64_t>((ms.count() + 500) / 1000);
     };
     curl_off_t total = 0;
-    curl_easy_getinfo(c, CURLINFO_TOTAL_TIME_T, &total);
+    LazyCurl::easy_getinfo(c, CURLINFO_TOTAL_TIME_T, &total);
     if (!connected)
         return seconds(options.connectTimeout);
     const auto elapsed = std::chrono::milliseconds(total / 1000);
@@ -267,7 +259,7 @@ TFailure ReasonOf(CURLcode code, long verify, std::string_view words, const std:
 }
 
 struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { LazyCurl::slist_free_all(list); }
 };
 
 // A value fit to go into a request header: printable ASCII only, so nothing
@@ -280,7 +272,7 @@ bool IsHeaderValue(const std::string& value) {
 // A header of the final reply (after the redirections); empty when absent.
 std::string LastHeader(CURL* c, const char* name) {
     curl_header* header = nullptr;
-    if (curl_easy_header(c, name, 0, CURLH_HEADER, -1, &header) != CURLHE_OK || !header ||
+    if (LazyCurl::easy_header(c, name, 0, CURLH_HEADER, -1, &header) != CURLHE_OK || !header ||
         !header->value)
         return {};
     return header->value;
@@ -293,11 +285,13 @@ long WholeSecondsAtLeastOne(std::chrono::milliseconds ms) {
 } // namespace
 
 void THttpClient::HandleDeleter::operator()(void* handle) const {
-    curl_easy_cleanup(handle);
+    LazyCurl::easy_cleanup(handle);
 }
 
 THttpClient::THttpClient(THttpOptions options) : options_(std::move(options)) {
-    InitCurlOnce();
+    // Opens libcurl now, on the thread that will use the client, rather
+    // than in the middle of the first request.
+    LazyCurl::Available();
 }
 
 THttpClient::~THttpClient() {
@@ -338,60 +332,63 @@ THttpResult THttpClient::Get(const std::string& url, const THttpConditions& cond
     // handshake. Every option is set again below; the reset drops the ones
     // pointing into the last transfer.
     if (handle_)
-        curl_easy_reset(handle_.get());
+        LazyCurl::easy_reset(handle_.get());
     else
-        handle_.reset(curl_easy_init());
+        handle_.reset(LazyCurl::easy_init());
     if (!handle_) {
-        Fail(result, THttpErrorKind::Transfer, "curl_easy_init failed",
+        Fail(result, THttpErrorKind::Transfer,
+             LazyCurl::Available() ? "curl_easy_init failed" : LazyCurl::LoadError(),
              {TFailureKind::ProtocolError});
         return result;
     }
     CURL* c = handle_.get();
 
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, options_.maxRedirects);
-    curl_easy_setopt(c, CURLOPT_USERAGENT, options_.userAgent.c_str());
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(options_.connectTimeout.count()));
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, WholeSecondsAtLeastOne(options_.replyTimeout));
+    LazyCurl::easy_setopt(c, CURLOPT_URL, url.c_str());
+    LazyCurl::easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    LazyCurl::easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    LazyCurl::easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    LazyCurl::easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    LazyCurl::easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    LazyCurl::easy_setopt(c, CURLOPT_MAXREDIRS, options_.maxRedirects);
+    LazyCurl::easy_setopt(c, CURLOPT_USERAGENT, options_.userAgent.c_str());
+    LazyCurl::easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    LazyCurl::easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
+    LazyCurl::easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
+                          static_cast<long>(options_.connectTimeout.count()));
+    LazyCurl::easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    LazyCurl::easy_setopt(c, CURLOPT_LOW_SPEED_TIME, WholeSecondsAtLeastOne(options_.replyTimeout));
     if (options_.totalTimeout.count() > 0)
-        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.totalTimeout.count()));
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+        LazyCurl::easy_setopt(c, CURLOPT_TIMEOUT_MS,
+                              static_cast<long>(options_.totalTimeout.count()));
+    LazyCurl::easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    LazyCurl::easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!options_.caFile.empty()) {
-        curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, OnSslContext);
-        curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &t);
+        LazyCurl::easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, OnSslContext);
+        LazyCurl::easy_setopt(c, CURLOPT_SSL_CTX_DATA, &t);
     }
-    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxBodyBytes));
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
-    curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, OnConnected);
-    curl_easy_setopt(c, CURLOPT_PREREQDATA, &t);
-    curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, THttpSocketHooks::Open);
-    curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, &t);
-    curl_easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION, THttpSocketHooks::Close);
-    curl_easy_setopt(c, CURLOPT_CLOSESOCKETDATA, this);
+    LazyCurl::easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE,
+                          static_cast<curl_off_t>(options_.maxBodyBytes));
+    LazyCurl::easy_setopt(c, CURLOPT_WRITEFUNCTION, OnBody);
+    LazyCurl::easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    LazyCurl::easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    LazyCurl::easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    LazyCurl::easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+    LazyCurl::easy_setopt(c, CURLOPT_PREREQFUNCTION, OnConnected);
+    LazyCurl::easy_setopt(c, CURLOPT_PREREQDATA, &t);
+    LazyCurl::easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, THttpSocketHooks::Open);
+    LazyCurl::easy_setopt(c, CURLOPT_OPENSOCKETDATA, &t);
+    LazyCurl::easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION, THttpSocketHooks::Close);
+    LazyCurl::easy_setopt(c, CURLOPT_CLOSESOCKETDATA, this);
     if (options_.isForbiddenAddress)
-        curl_easy_setopt(c, CURLOPT_PROXY, "");
+        LazyCurl::easy_setopt(c, CURLOPT_PROXY, "");
     if (options_.acceptCompressed)
-        curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, ""); // every coding built in
+        LazyCurl::easy_setopt(c, CURLOPT_ACCEPT_ENCODING, ""); // every coding built in
     std::unique_ptr<curl_slist, SlistDeleter> headers;
     const auto addHeader = [&](const char* name, const std::string& value) {
         if (value.empty() || !IsHeaderValue(value))
             return;
         const std::string line = std::string(name) + ": " + value;
-        curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
+        curl_slist* grown = LazyCurl::slist_append(headers.get(), line.c_str());
         if (grown) {
             (void)headers.release();
             headers.reset(grown);
@@ -400,16 +397,16 @@ THttpResult THttpClient::Get(const std::string& url, const THttpConditions& cond
     addHeader("If-None-Match", conditions.etag);
     addHeader("If-Modified-Since", conditions.lastModified);
     if (headers)
-        curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+        LazyCurl::easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
 
-    const CURLcode code = curl_easy_perform(c);
+    const CURLcode code = LazyCurl::easy_perform(c);
 
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
+    LazyCurl::easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
     char* effective = nullptr;
-    if (curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+    if (LazyCurl::easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
         result.finalUrl = effective;
     char* type = nullptr;
-    if (curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+    if (LazyCurl::easy_getinfo(c, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
         result.contentType = type;
 
     result.etag = LastHeader(c, "ETag");
@@ -440,8 +437,8 @@ THttpResult THttpClient::Get(const std::string& url, const THttpConditions& cond
         Fail(result, THttpErrorKind::Cancelled, "cancelled", {TFailureKind::Cancelled});
     } else if (code != CURLE_OK) {
         long verify = 0;
-        curl_easy_getinfo(c, CURLINFO_SSL_VERIFYRESULT, &verify);
-        const std::string words = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+        LazyCurl::easy_getinfo(c, CURLINFO_SSL_VERIFYRESULT, &verify);
+        const std::string words = errorBuffer[0] ? errorBuffer : LazyCurl::easy_strerror(code);
         Fail(result, KindOf(code), words,
              ReasonOf(code, verify, words, host, TimedOutAfter(c, options_, t.connected)));
     } else if ((result.status < 200 || result.status > 299) && !notModified) {

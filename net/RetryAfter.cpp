@@ -1,6 +1,6 @@
 #include "net/RetryAfter.h"
 
-#include <curl/curl.h>
+#include "net/CurlLibrary.h"
 
 #include <algorithm>
 #include <string>
@@ -24,7 +24,7 @@ std::optional<int64_t> RetryAfterUntil(std::string_view value, int64_t now) {
         return now + seconds;
     }
     const std::string text(value);
-    const time_t when = curl_getdate(text.c_str(), nullptr);
+    const time_t when = LazyCurl::getdate(text.c_str(), nullptr);
     if (when == -1)
         return std::nullopt;
     return std::clamp<int64_t>(static_cast<int64_t>(when), now, latest);
