@@ -374,7 +374,7 @@ void TViewMsgForm::ShowArrivedPictures(bool waitForAll) {
 }
 
 void TViewMsgForm::AddRemoteImage(const QString& source) {
-    if (LoadingImages)
+    if (LoadingImages || RemoteImages.size() >= MaxRemoteImages)
         return;
     for (const std::string& known : RemoteImages)
         if (QString::fromStdString(known).compare(source, Qt::CaseInsensitive) == 0)

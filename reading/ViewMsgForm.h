@@ -86,7 +86,11 @@ public:
     // The loaded message's place in its thread, for the reply's thread fields.
     TReplyThread LoadedThread;
     // Web addresses (UTF-8) of pictures the HTML asked for, each once
-    // (compared without regard to case), in the order asked.
+    // (compared without regard to case), in the order asked; the first
+    // MaxRemoteImages only. A mail may name thousands, each a request to a
+    // stranger's server, a file under Temp and a part of the message file:
+    // the others keep their placeholders.
+    static constexpr std::size_t MaxRemoteImages = 100;
     std::vector<std::string> RemoteImages;
     bool LoadingImages = false;
     TLoadImgsThread* ImageLoader = nullptr;

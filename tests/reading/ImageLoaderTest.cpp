@@ -479,6 +479,32 @@ private slots:
         QCOMPARE(reread.Parts().back().ContentType, std::string("image/jpeg"));
     }
 
+    // A message naming more web pictures than a viewer fetches: the first
+    // ones are fetched, shown and stored, the rest keep their placeholders
+    // and are never asked for.
+    void picturesPerMessageAreCapped() {
+        PictureServer server;
+        ReadingFolder folder;
+        const int named = int(TViewMsgForm::MaxRemoteImages) + 5;
+        QStringList addresses;
+        for (int i = 0; i < named; ++i)
+            addresses << server.Url("/pictures/red.png?n=" + std::to_string(i));
+        folder.WriteMessage(1, MessageWith(addresses));
+        RecordingTasks tasks;
+        QPointer<TViewMsgForm> form = OpenViewer(tasks, [] { return LoopbackAllowed(); });
+        form->ShowMail(MailEntry(1));
+        QCOMPARE(form->RemoteImages.size(), TViewMsgForm::MaxRemoteImages);
+        QVERIFY(LoaderDone(form));
+        QCOMPARE(server.Requests().size(), qsizetype(TViewMsgForm::MaxRemoteImages));
+        for (int i = 0; i < named; ++i)
+            QVERIFY2(IsRed(Shown(*form, addresses[i])) == (i < int(TViewMsgForm::MaxRemoteImages)),
+                     qPrintable(addresses[i]));
+        TMimeMessage reread;
+        QVERIFY(reread.LoadFromFile(FileOf(1)));
+        QCOMPARE(reread.Parts().size(), 3 + TViewMsgForm::MaxRemoteImages);
+        delete form;
+    }
+
     // The viewer shows a downloaded picture in the document it has, without
     // building it again, and a picture shown is stored even when the viewer
     // closes at once.
