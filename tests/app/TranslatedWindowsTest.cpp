@@ -351,24 +351,28 @@ private slots:
     void dialogs_data() { windows_data(); }
     void dialogs() {
         OpenLanguage();
-        const auto look = [&](QDialog* dialog, const QString& what,
+        // The dialogs are built at their first message: looked up only once
+        // shown.
+        const auto look = [&](const std::function<QDialog*()>& dialog, const QString& what,
                               const std::function<void()>& show) {
-            WhileModal watch([dialog] { return dialog; },
-                             [&] { VerifyWindow(dialog, What(what)); });
+            WhileModal watch(dialog, [&] { VerifyWindow(dialog(), What(what)); });
             show();
             if (!watch.Seen())
                 problems.append(What(what) + QStringLiteral(": not shown"));
         };
         for (int n : {1, 2, 3, 4, 5, 7, 9, 11, 16, 17, 18, 19, 20, 21, 22, 23, 24})
-            look(InformationForm, "inform-" + QString::number(n), [n] { Inform(n, 1, nullptr); });
+            look([] { return InformationForm; }, "inform-" + QString::number(n),
+                 [n] { Inform(n, 1, nullptr); });
         for (int n : {6, 8, 10})
-            look(ConfirmationForm, "ask-" + QString::number(n), [n] { Ask(n, 2, nullptr); });
+            look([] { return ConfirmationForm; }, "ask-" + QString::number(n),
+                 [n] { Ask(n, 2, nullptr); });
         for (int n : {25, 26, 27})
-            look(BigInformationForm, "inform-big-" + QString::number(n),
+            look([] { return BigInformationForm; }, "inform-big-" + QString::number(n),
                  [n] { InformBig(n, 1, nullptr); });
         for (char kind : {'P', 'I', 'S'}) {
             TPasswordForm form;
-            look(&form, QStringLiteral("password-") + kind, [&] { form.AskPassword(0, kind); });
+            look([&form] { return static_cast<QDialog*>(&form); },
+                 QStringLiteral("password-") + kind, [&] { form.AskPassword(0, kind); });
         }
     }
 };
