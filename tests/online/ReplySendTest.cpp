@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <sys/wait.h>
 
 namespace {
@@ -143,6 +144,7 @@ TEST(ReplySend, ArrivesAtTheSinkAsComposedAndReadsBackInPython) {
     ASSERT_EQ(messages.size(), 1u);
     const TSinkMessage& m = messages[0];
     EXPECT_EQ(m.sender, "ivan@mail.example");
+    EXPECT_EQ(m.mailOptions, "BODY=8BITMIME");
     EXPECT_EQ(m.recipients, (std::vector<std::string>{"anna@example.org", "boss@mail.example",
                                                       "archive@mail.example"}));
     // Byte for byte the composed text, less its Bcc line.
@@ -173,6 +175,45 @@ TEST(ReplySend, ArrivesAtTheSinkAsComposedAndReadsBackInPython) {
                         "User-Agent: Ostrel v2.0",
                     }));
     EXPECT_EQ(ParsedByPython(m.content), kParsed);
+}
+
+// The sink offers 8BITMIME: MAIL FROM says BODY=8BITMIME exactly when the
+// reply goes out with 8-bit bytes. Header texts beyond ASCII are encoded
+// words, so only the body decides.
+TEST(ReplySend, MailFromDeclaresAnEightBitBody) {
+    ScopedCodePage cp("windows-1252");
+    const struct {
+        const char* name;
+        std::u16string fullName;
+        std::u16string text;
+        const char* mailOptions;
+    } cases[] = {
+        {"plain ASCII reply", u"Ivan Petrov", u"Fine by me.", ""},
+        {"Cyrillic name, ASCII body", u"Иван Петров", u"Fine by me.", ""},
+        {"Cyrillic body", u"Ivan Petrov", u"Да", "BODY=8BITMIME"},
+    };
+    TSmtpSink sink;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sink.Clear();
+        TReplyDraft draft = Draft(sink.PlainPort());
+        draft.Account.FullName = c.fullName;
+        draft.Account.Org.clear();
+        draft.AnsweredSubject = u"Friday";
+        draft.Text = c.text;
+        draft.Signature.reset();
+        FakeTaskHost host;
+        TWorkerContext ctx;
+        ctx.Accounts = {draft.Account};
+        ctx.Connection = MakeConnectionSettings(5, 5, sink.CaFile());
+        ctx.Host = &host;
+        SendMessage(ctx, SendTask(ComposeReply(draft)));
+        EXPECT_EQ(host.Reports(), std::vector<std::string>{"note 22 kind 0"});
+        const std::vector<TSinkMessage> messages = sink.Messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].sender, "ivan@mail.example");
+        EXPECT_EQ(messages[0].mailOptions, c.mailOptions);
+    }
 }
 
 // A server that does not offer 8BITMIME gets the body quoted-printable, and
