@@ -79,7 +79,14 @@ void SendMessage(TWorkerContext& context, const TOnlineTask& task) {
     if (!client.HasExtension("8BITMIME"))
         MakeBodySevenBit(message);
     try {
-        client.SendMail(message.sender, message.recipients, message.content);
+        // An address beyond ASCII has no 7-bit form a server without
+        // SMTPUTF8 would deliver; the user hears which one it is.
+        if (!message.internationalAddress.empty() && !client.HasExtension("SMTPUTF8"))
+            throw ENetError(
+                TNetErrorKind::InvalidArgument,
+                TFailure{TFailureKind::NonAsciiAddress, message.internationalAddress, 0, {}},
+                "the server offers no SMTPUTF8");
+        client.SendMail(message.sender, message.recipients, message.content, message.utf8Header);
         context.Host->Post(TNote{22, 0, account.AcntName, {}});
     } catch (const ENetError& e) {
         ReportFailure(context, task.AcntIndex, TFailedWork::Send, e.Reason());
