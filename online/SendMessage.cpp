@@ -6,6 +6,7 @@
 #include "net/LineConnection.h"
 #include "net/NetError.h"
 #include "net/SmtpClient.h"
+#include "online/QueuedReply.h"
 #include "online/TaskHost.h"
 
 #include <memory>
@@ -61,6 +62,9 @@ void SendMessage(TWorkerContext& context, const TOnlineTask& task) {
         goOn = context.Host->AskPasswordFor(task.AcntIndex, 'S', account);
     if (!goOn)
         return;
+    // Composed before the server waits on it.
+    const std::string text =
+        task.Reply ? ComposeQueuedReply(*task.Reply, context.UserDataDir) : task.MsgText;
 
     TLineConnection connection(context.Connection);
     std::unique_ptr<TTracedStream> tap;
@@ -74,7 +78,7 @@ void SendMessage(TWorkerContext& context, const TOnlineTask& task) {
     context.Reached.push_back(task.AcntIndex);
     if (client.UpgradedWithStartTls() && !account.SMTPTLSSeen)
         context.Host->Post(TTlsSeen{account.AcntNo, true});
-    TOutgoingMessage message = ReadOutgoingMessage(task.MsgText);
+    TOutgoingMessage message = ReadOutgoingMessage(text);
     // A server without 8BITMIME may cut every byte to seven bits on its way.
     if (!client.HasExtension("8BITMIME"))
         MakeBodySevenBit(message);

@@ -1,6 +1,7 @@
 #pragma once
 // The send task ("S"): a reply written in the viewer goes out through the
-// SMTP server of the account at the task's position.
+// SMTP server of the account at the task's position. A reply queued as a
+// draft is composed here, its signature file read on this thread.
 
 #include "online/OnlineTask.h"
 #include "online/WorkerContext.h"

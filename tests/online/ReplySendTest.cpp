@@ -330,6 +330,60 @@ TEST(ReplySend, InternationalAddressesArriveOrFailClearly) {
     }
 }
 
+// The window queues the reply without its signature; the send task reads the
+// account's signature file from its own folder, at most its first 64 KiB
+// of whole lines, and no file is no signature.
+TEST(ReplySend, TheSendTaskAddsTheSignatureFile) {
+    ScopedCodePage cp("windows-1252");
+    using Lines = std::vector<std::u16string>;
+    std::string huge;
+    Lines cappedLines;
+    for (int i = 0; huge.size() < 1024 * 1024; ++i) {
+        const std::string line = "line " + std::to_string(i);
+        huge += line + "\r\n";
+        if (huge.size() <= 64 * 1024)
+            cappedLines.push_back(Utf8ToWide(line));
+    }
+    const struct {
+        const char* name;
+        std::optional<std::string> file;
+        std::optional<Lines> signature;
+    } cases[] = {
+        {"no signature file", std::nullopt, std::nullopt},
+        {"UTF-8 signature with its mark", "\xEF\xBB\xBF-- \r\n\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\r\n",
+         Lines{u"-- ", u"Иван"}},
+        {"a file of a megabyte: its first 64 KiB of lines", huge, cappedLines},
+    };
+    TSmtpSink sink;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sink.Clear();
+        TempDir dir;
+        if (c.file)
+            WriteFileBytes(dir / "signature4.dat", *c.file);
+        TReplyDraft draft = Draft(sink.PlainPort());
+        draft.Signature.reset();
+        FakeTaskHost host;
+        TWorkerContext ctx;
+        ctx.Accounts = {draft.Account};
+        ctx.Connection = MakeConnectionSettings(5, 5, sink.CaFile());
+        ctx.Host = &host;
+        ctx.UserDataDir = dir.wide();
+        TOnlineTask task;
+        task.Kind = TTaskKind::Send;
+        task.AcntIndex = 0;
+        task.Reply = draft;
+        SendMessage(ctx, task);
+        EXPECT_EQ(host.Reports(), std::vector<std::string>{"note 22 kind 0"});
+        const std::vector<TSinkMessage> messages = sink.Messages();
+        ASSERT_EQ(messages.size(), 1u);
+        draft.Signature = c.signature;
+        const std::string expected = ComposeReply(draft);
+        const std::string& got = messages[0].content;
+        EXPECT_EQ(got.substr(got.find("\r\n\r\n")), expected.substr(expected.find("\r\n\r\n")));
+    }
+}
+
 // A server that does not offer 8BITMIME gets the body quoted-printable, and
 // it still reads back as typed.
 TEST(ReplySend, ServerWithout8BitMimeGetsQuotedPrintable) {
