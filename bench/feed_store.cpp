@@ -179,7 +179,7 @@ void BM_RecordFeed1000Into(benchmark::State& state) {
 
 // The parts of BM_RecordFeed5000, to show where its time goes: reading the
 // items and building their message files in memory, and writing 5,000
-// message files of that size.
+// message files of that size as the record batch writes them.
 void BM_FeedItemsAndMessages5000(benchmark::State& state) {
     static const std::string bytes = MakeFeedBytes(kItems);
     TXmlDocument doc;
@@ -201,9 +201,9 @@ void BM_MessageFiles5000(benchmark::State& state) {
         FreshDir(dir);
         const std::u16string data = Utf8ToWide(dir.string());
         ForceIncomingDir(data);
+        const std::vector<std::optional<std::string>> files(kItems, message);
         state.ResumeTiming();
-        for (int i = 1; i <= kItems; ++i)
-            WriteNewMessageFile(data, i, message);
+        WriteNewMessageFiles(data, 1, files);
     }
     std::filesystem::remove_all(dir);
 }
@@ -242,6 +242,13 @@ int main(int argc, char** argv) {
     if (const auto r = reporter.Ratio("BM_MessageFiles5000/iterations:3",
                                       "BM_RecordFeed5000/iterations:3", TBenchClock::Cpu))
         std::cout << "  share of the 5,000 message files in recording the feed: " << *r << "\n";
+    // The files alone: an open, a write and a close each, nearly all of it
+    // the kernel's (the file system's creation of the file, the system
+    // calls). This part is a floor no change to the store's own code lowers.
+    if (const auto r = reporter.Ratio("BM_MessageFiles5000/iterations:3",
+                                      "BM_MailCheckRecords5000/iterations:3", TBenchClock::Cpu))
+        std::cout << "  5,000 message files alone / 5,000 mail records of a mail check: " << *r
+                  << "x\n";
     // The same ratio without the files: each file's creation costs what the
     // file system asks for it (tens of microseconds of kernel time on ext4).
     const auto feed = reporter.Seconds("BM_RecordFeed5000/iterations:3", TBenchClock::Cpu);

@@ -1,6 +1,6 @@
 // A message naming 20 web pictures, from the viewer's ShowMail to the last
-// picture shown (each fetched, written under Temp, and decoded and shown in
-// the document while the next is fetched; storing them all in the message
+// picture shown (each fetched and written under Temp, decoded on a pool
+// thread while the next is fetched, and shown in the document; storing them all in the message
 // file comes after and is measured on its own), against the floor of
 // fetching the same 20 pictures with sequential libcurl GETs. The pictures come from
 // the tests' HTTP server on 127.0.0.1; the loader is let through to
@@ -137,7 +137,7 @@ void BM_ViewerShowMailToLastPicture(benchmark::State& state) {
         WriteMessageFile(UserDataDir, 1, fixture->message);
         state.ResumeTiming();
         form.ShowMail(entry);
-        while (form.LoadingImages)
+        while (form.LoadingImages || form.PicturesToShow())
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         state.PauseTiming();
         while (form.PicturesPending())
@@ -180,6 +180,36 @@ void BM_PartDecodeAndShow(benchmark::State& state) {
     }
 }
 
+// ... of which the main thread has only the showing ...
+void BM_PartShowOnMainThread(benchmark::State& state) {
+    NoTasks tasks;
+    TViewMsgForm form(tasks);
+    form.ImageLoaderOptions = nullptr;
+    form.show();
+    QApplication::processEvents();
+    WriteMessageFile(UserDataDir, 1, fixture->message);
+    std::vector<QImage> decoded;
+    for (int i = 0; i < kPictures; ++i)
+        decoded.push_back(
+            CheckDownloadedPicture(u"p.png", fixture->pictures[static_cast<std::size_t>(i)])
+                .Picture);
+    for (auto _ : state) {
+        state.PauseTiming();
+        form.LoadMessage(1, true);
+        form.MessageWindow->document()->documentLayout()->documentSize();
+        auto* document = qobject_cast<TMessageDocument*>(form.MessageWindow->document());
+        state.ResumeTiming();
+        for (int i = 0; i < kPictures; ++i) {
+            document->ShowDownloadedPicture(QString::fromStdString(Address(*fixture->server, i)),
+                                            decoded[static_cast<std::size_t>(i)]);
+            document->documentLayout()->documentSize();
+        }
+        state.PauseTiming();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+
 // ... and the one rewrite of the message file that takes them all (GMime
 // parse, the new parts, the write beside it with its fsyncs and the rename).
 void BM_PartStoreAllPictures(benchmark::State& state) {
@@ -203,6 +233,7 @@ void BM_PartStoreAllPictures(benchmark::State& state) {
 BENCHMARK(BM_FloorSequentialCurlGets)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ViewerShowMailToLastPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PartDecodeAndShow)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PartShowOnMainThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PartStoreAllPictures)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
@@ -253,10 +284,12 @@ int main(int argc, char** argv) {
     }
     const auto shows = reporter.Seconds("BM_PartDecodeAndShow/real_time", TBenchClock::Real);
     const auto store = reporter.Seconds("BM_PartStoreAllPictures/real_time", TBenchClock::Real);
-    if (shows && store) {
-        std::printf("per picture: decoding and showing it %.2f ms; storing all 20 in the "
-                    "message file %.2f ms\n",
-                    *shows * 1000 / kPictures, *store * 1000);
+    const auto mainThread =
+        reporter.Seconds("BM_PartShowOnMainThread/real_time", TBenchClock::Real);
+    if (shows && store && mainThread) {
+        std::printf("per picture: decoding and showing it %.2f ms, of which showing (the main "
+                    "thread's part) %.2f ms; storing all 20 in the message file %.2f ms\n",
+                    *shows * 1000 / kPictures, *mainThread * 1000 / kPictures, *store * 1000);
     }
     benchmark::Shutdown();
     fixture = nullptr;

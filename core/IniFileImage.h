@@ -73,6 +73,9 @@ public:
     bool IsSameLength(const Edit& e) const {
         return e.End - e.Start == e.Replacement.size() && e.End > e.Start;
     }
+    // Room for `more` code units of text to come, so that a run of appends
+    // does not copy a large text at each growth.
+    void Reserve(std::size_t more) { text_.reserve(text_.size() + more); }
     // Applies an edit that has reached the file; cheap for appends and
     // same-length changes, a full reparse otherwise.
     void Apply(const Edit& e);

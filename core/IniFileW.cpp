@@ -135,6 +135,69 @@ template <typename Plan> void Change(const std::u16string& fileName, Plan plan) 
     }
 }
 
+// The usual case of AppendSections: new sections added at the end of a file
+// that is exactly its picture. They are planned straight on the picture, not
+// on a copy of it (which for the incoming store's index costs more than the
+// sections themselves), and written in place. False when another change is
+// needed (a section already there, a file in another encoding, a file
+// changed by someone else): the picture is then read again and nothing was
+// written. A failed write throws after cutting the file back.
+bool AppendInPlace(IniImageCache::Entry& e, const std::vector<TIniSectionValues>& sections,
+                   const std::u16string& fileName) {
+    IniFileImage& image = e.Image;
+    const std::size_t before = image.Text().size();
+    if (e.Unreadable || !e.Stamp.Exists || !image.MatchesUtf16LeFile() ||
+        e.Stamp.Size != static_cast<off_t>(2 + 2 * before) || image.ParseEnd() != before)
+        return false;
+    std::size_t more = 0;
+    for (const TIniSectionValues& section : sections) {
+        more += section.Name.size() + 6;
+        for (const auto& [key, value] : section.Values)
+            more += key.size() + value.size() + 3;
+    }
+    image.Reserve(more);
+    for (const TIniSectionValues& section : sections) {
+        for (const auto& [key, value] : section.Values) {
+            IniFileImage::Edit one = image.PlanWrite(section.Name, key, value);
+            if (!image.IsAppend(one)) {
+                IniImageCache::Instance().Reload(e);
+                return false;
+            }
+            image.Apply(one);
+        }
+    }
+    if (image.Text().size() == before)
+        return true;
+    int fd = open(e.Path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        IniImageCache::Instance().Reload(e);
+        throw EIniFileWException(fileName);
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !(IniFileStamp::Of(st) == e.Stamp)) {
+        close(fd);
+        IniImageCache::Instance().Reload(e);
+        return false;
+    }
+    // As WriteInPlace: the user's data files are the user's alone.
+    if ((st.st_mode & 077) != 0)
+        (void)!fchmod(fd, st.st_mode & 0700);
+    const std::string bytes = Utf16Le(std::u16string_view(image.Text()).substr(before));
+    if (!PwriteAll(fd, bytes, static_cast<off_t>(2 + 2 * before))) {
+        (void)!ftruncate(fd, e.Stamp.Size);
+        close(fd);
+        e.Valid = false;
+        throw EIniFileWException(fileName);
+    }
+    const bool stamped = fstat(fd, &st) == 0;
+    close(fd);
+    if (stamped)
+        IniImageCache::Refresh(e, st);
+    else
+        e.Valid = false;
+    return true;
+}
+
 std::u16string Cut(std::u16string_view s) {
     return std::u16string(s.substr(0, std::min(s.size(), TIniFileW::MaxValueLength)));
 }
@@ -179,6 +242,11 @@ void TIniFileW::AppendSections(const std::vector<TIniSectionValues>& sections) {
     if (sections.empty())
         return;
     EnsureUnicodeFile(FileName());
+    {
+        auto e = IniImageCache::Instance().Acquire(PathOf(FileName()));
+        if (AppendInPlace(*e, sections, FileName()))
+            return;
+    }
     Change(FileName(), [&](const IniFileImage& image, IniFileImage::Edit& edit) {
         // The writes are planned one by one on a copy, exactly as WriteString
         // would make them, so the file can't come out different.

@@ -139,16 +139,25 @@ void WriteMessageFile(const std::u16string& userDataDir, int32_t number, const s
     }
 }
 
-void WriteNewMessageFile(const std::u16string& userDataDir, int32_t number,
-                         const std::string& bytes) {
-    const std::string path = WideToUtf8(MessageFileName(userDataDir, number));
-    const int fd = ::open(path.c_str(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+namespace {
+
+// Writes the message file `number` of the incoming folder open as `dirFd`.
+// A fresh name is created exclusively, which makes it a regular file of the
+// owner's alone with nothing more to check; only a file left in the way (by
+// an interrupted earlier write) is opened with care and closed to others.
+void WriteNewMessageFileAt(int dirFd, const std::u16string& userDataDir, int32_t number,
+                           const std::string& bytes) {
+    const std::string name = std::to_string(number) + ".msg";
+    int fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const bool fresh = fd >= 0;
+    if (!fresh && errno == EEXIST)
+        fd = ::openat(dirFd, name.c_str(),
+                      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0)
-        FailWrite(path);
+        FailWrite(WideToUtf8(MessageFileName(userDataDir, number)));
     struct stat st {};
     // A file left in the way keeps its mode through O_TRUNC: owner-only again.
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fchmod(fd, 0600) == 0;
+    bool ok = fresh || (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fchmod(fd, 0600) == 0);
     size_t done = 0;
     while (ok && done < bytes.size()) {
         const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -161,9 +170,47 @@ void WriteNewMessageFile(const std::u16string& userDataDir, int32_t number,
     if (::close(fd) != 0)
         ok = false;
     if (!ok) {
-        if (S_ISREG(st.st_mode))
-            ::unlink(path.c_str());
-        FailWrite(path);
+        if (fresh || S_ISREG(st.st_mode))
+            ::unlinkat(dirFd, name.c_str(), 0);
+        FailWrite(WideToUtf8(MessageFileName(userDataDir, number)));
+    }
+}
+
+// The incoming folder, open for the *at calls of a run of message files.
+class TIncomingDirFd {
+public:
+    explicit TIncomingDirFd(const std::u16string& userDataDir) {
+        const std::string dir = WideToUtf8(IncomingDir(userDataDir));
+        fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0)
+            FailWrite(dir);
+    }
+    ~TIncomingDirFd() { ::close(fd_); }
+    TIncomingDirFd(const TIncomingDirFd&) = delete;
+    TIncomingDirFd& operator=(const TIncomingDirFd&) = delete;
+    int Get() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+} // namespace
+
+void WriteNewMessageFile(const std::u16string& userDataDir, int32_t number,
+                         const std::string& bytes) {
+    const TIncomingDirFd dir(userDataDir);
+    WriteNewMessageFileAt(dir.Get(), userDataDir, number, bytes);
+}
+
+void WriteNewMessageFiles(const std::u16string& userDataDir, int32_t first,
+                          const std::vector<std::optional<std::string>>& files) {
+    if (files.empty())
+        return;
+    const TIncomingDirFd dir(userDataDir);
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (files[i])
+            WriteNewMessageFileAt(dir.Get(), userDataDir, first + static_cast<int32_t>(i),
+                                  *files[i]);
     }
 }
 

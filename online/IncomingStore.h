@@ -7,6 +7,7 @@
 #include "online/MailMsg.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,12 @@ void WriteMessageFile(const std::u16string& userDataDir, int32_t number, const s
 // waiting on a FIFO). Throws "Unable to write to <file>".
 void WriteNewMessageFile(const std::u16string& userDataDir, int32_t number,
                          const std::string& bytes);
+
+// Worker thread. WriteNewMessageFile of each file present, numbered from
+// `first` in order (an empty entry has no file but takes its number), with
+// the folder opened once for all of them. Stops at the first failure.
+void WriteNewMessageFiles(const std::u16string& userDataDir, int32_t first,
+                          const std::vector<std::optional<std::string>>& files);
 
 // Main thread. Deletes every file (not sub-folders) of the incoming folder,
 // read-only ones included; a missing folder is fine.

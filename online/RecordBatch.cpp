@@ -40,10 +40,7 @@ void TRecordBatch::Flush() {
         return;
     ForceIncomingDir(userDataDir_);
     const auto writeFiles = [&](int32_t first) {
-        for (size_t i = 0; i < files.size(); ++i) {
-            if (files[i])
-                WriteNewMessageFile(userDataDir_, first + static_cast<int32_t>(i), *files[i]);
-        }
+        WriteNewMessageFiles(userDataDir_, first, files);
     };
     const bool withFiles =
         std::any_of(files.begin(), files.end(), [](const auto& f) { return f.has_value(); });

@@ -2,9 +2,10 @@
 // The loader of a viewer's web pictures: one thread per viewer that fetches
 // the addresses one after the other over one HTTP client, keeps each reply
 // that may be a picture in a private folder under Temp and hands it to the
-// viewer, on the main thread while the loader waits; the viewer decodes,
-// shows and embeds it while the loader goes on. Once stopped it never touches the viewer again,
-// which may be closing already: it only ends its transfer, finishes its run and deletes itself.
+// viewer, on the main thread while the loader waits; the viewer has it
+// decoded on a pool thread while the loader goes on, then shows and embeds
+// it. Once stopped it never touches the viewer again, which may be closing
+// already: it only ends its transfer, finishes its run and deletes itself.
 //
 // The addresses come from received mail, so the client is held tight: http
 // and https only (also after at most 5 redirections), 10 MB per picture, a

@@ -84,7 +84,8 @@ QString Text(const std::u16string& s) {
 } // namespace
 
 TViewMsgForm::TViewMsgForm(ReadingTasks& tasks, QWidget* parent)
-    : TSkinnedForm(parent, ClientSize), tasks_(tasks) {
+    : TSkinnedForm(parent, ClientSize), tasks_(tasks),
+      pendingPictures_([this] { PicturesDecoded(); }) {
     setObjectName(QStringLiteral("ViewMsgForm"));
     setAttribute(Qt::WA_DeleteOnClose);
     // A window of its own, with its own task-bar button, even with an owner.
@@ -95,7 +96,11 @@ TViewMsgForm::TViewMsgForm(ReadingTasks& tasks, QWidget* parent)
     storeTimer_ = new QTimer(this);
     storeTimer_->setSingleShot(true);
     storeTimer_->setInterval(1000);
-    connect(storeTimer_, &QTimer::timeout, this, [this] { StoreDownloadedPictures(); });
+    // What is still being decoded waits for the next time, not this thread.
+    connect(storeTimer_, &QTimer::timeout, this, [this] {
+        ShowArrivedPictures(false);
+        pendingPictures_.Store();
+    });
 
     CloseBtn = MakeButton(this, QStringLiteral("CloseBtn"), QRect(576, 6, 12, 13),
                           [](int look) { return ViewerPictures::CloseButton(look); });
@@ -308,14 +313,10 @@ void TViewMsgForm::StopImageLoading() {
 }
 
 void TViewMsgForm::ImagesLoaded() {
-    ShowArrivedPictures();
+    ShowArrivedPictures(false);
     LoadingImages = false;
     ImageLoader = nullptr;
-    // Stored right after, so the last picture is not kept waiting for the
-    // file's sync.
-    if (PicturesPending())
-        QMetaObject::invokeMethod(this, &TViewMsgForm::StoreDownloadedPictures,
-                                  Qt::QueuedConnection);
+    StoreWhenAllShown();
 }
 
 bool TViewMsgForm::PicturesPending() const {
@@ -323,28 +324,42 @@ bool TViewMsgForm::PicturesPending() const {
 }
 
 void TViewMsgForm::StoreDownloadedPictures() {
-    ShowArrivedPictures();
+    ShowArrivedPictures(true);
     storeTimer_->stop();
     pendingPictures_.Store();
 }
 
+void TViewMsgForm::StoreWhenAllShown() {
+    // Stored right after the last picture is shown, so that it is not kept
+    // waiting for the file's sync.
+    if (!LoadingImages && !pendingPictures_.HasArrived() && pendingPictures_.HasTaken())
+        QMetaObject::invokeMethod(this, &TViewMsgForm::StoreDownloadedPictures,
+                                  Qt::QueuedConnection);
+}
+
 void TViewMsgForm::EmbedDownloadedImage(const std::string& address, const std::u16string& file,
                                         std::string content) {
-    // The loader waits for this hand-over, so it only takes the reply.
-    const bool first = !pendingPictures_.HasArrived();
+    // The loader waits for this hand-over, so it only takes the reply; it is
+    // decoded off this thread.
     pendingPictures_.Arrive(MessageFile(Entry.Number), {address, file, {}}, std::move(content));
-    if (first)
-        QMetaObject::invokeMethod(this, &TViewMsgForm::ShowArrivedPictures, Qt::QueuedConnection);
     if (!storeTimer_->isActive())
         storeTimer_->start();
 }
 
-void TViewMsgForm::ShowArrivedPictures() {
+void TViewMsgForm::PicturesDecoded() {
+    ShowArrivedPictures(false);
+    if (pendingPictures_.HasTaken() && !storeTimer_->isActive())
+        storeTimer_->start();
+    StoreWhenAllShown();
+}
+
+void TViewMsgForm::ShowArrivedPictures(bool waitForAll) {
     if (!pendingPictures_.HasArrived())
         return;
-    const std::vector<TPendingPictures::TShown> shown = pendingPictures_.TakeArrived();
+    const std::vector<TPendingPictures::TShown> shown =
+        waitForAll ? pendingPictures_.TakeArrived() : pendingPictures_.TakeDecoded();
     auto* document = qobject_cast<TMessageDocument*>(MessageWindow->document());
-    if (!document)
+    if (!document || shown.empty())
         return;
     QScrollBar* scroll = MessageWindow->verticalScrollBar();
     const int position = scroll->value();
@@ -359,7 +374,7 @@ void TViewMsgForm::ShowArrivedPictures() {
 }
 
 void TViewMsgForm::AddRemoteImage(const QString& source) {
-    if (LoadingImages)
+    if (LoadingImages || RemoteImages.size() >= MaxRemoteImages)
         return;
     for (const std::string& known : RemoteImages)
         if (QString::fromStdString(known).compare(source, Qt::CaseInsensitive) == 0)

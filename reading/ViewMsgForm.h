@@ -56,16 +56,19 @@ public:
     // Stops the picture loader and forgets the addresses it was to load.
     void StopImageLoading();
     // The loader has kept the reply of `address` in `file`. It is decoded
-    // and shown (at the same scroll position) once the loader goes on with
-    // the next address; the message file takes the pictures that arrive
-    // close together with one rewrite, at the latest a second later, when
-    // the loader ends or stops, and before the message is saved.
+    // off the main thread while the loader goes on with the next address,
+    // and shown (at the same scroll position) once decoded; the message file takes the pictures
+    // that arrive close together with one rewrite, at the latest a second later, when the loader
+    // ends or stops, and before the message is saved.
     void EmbedDownloadedImage(const std::string& address, const std::u16string& file,
                               std::string content);
     // The loader has been through every address.
     void ImagesLoaded();
-    // Downloaded pictures are still to be stored in the message file.
+    // Downloaded pictures are still to be shown or stored in the message
+    // file.
     bool PicturesPending() const;
+    // Downloaded pictures are still being decoded to be shown.
+    bool PicturesToShow() const { return pendingPictures_.HasArrived(); }
 
     // Told when a fetched message has been shown, with its number.
     std::function<void(int32_t number)> MarkDownloaded;
@@ -83,7 +86,11 @@ public:
     // The loaded message's place in its thread, for the reply's thread fields.
     TReplyThread LoadedThread;
     // Web addresses (UTF-8) of pictures the HTML asked for, each once
-    // (compared without regard to case), in the order asked.
+    // (compared without regard to case), in the order asked; the first
+    // MaxRemoteImages only. A mail may name thousands, each a request to a
+    // stranger's server, a file under Temp and a part of the message file:
+    // the others keep their placeholders.
+    static constexpr std::size_t MaxRemoteImages = 100;
     std::vector<std::string> RemoteImages;
     bool LoadingImages = false;
     TLoadImgsThread* ImageLoader = nullptr;
@@ -139,8 +146,13 @@ private:
     void SetDocument(TMessageDocument* document);
     void AddRemoteImage(const QString& source);
     std::u16string MessageFile(int32_t number) const;
-    void ShowArrivedPictures();
+    // Shows the pictures decoded so far, or with `waitForAll` every one
+    // that arrived.
+    void ShowArrivedPictures(bool waitForAll);
+    void PicturesDecoded();
+    // Everything (also what is still being decoded).
     void StoreDownloadedPictures();
+    void StoreWhenAllShown();
 
     ReadingTasks& tasks_;
     std::shared_ptr<TMimeMessage> message_;

@@ -141,6 +141,36 @@ TEST(IncomingStore, NewMessageFileIsWrittenOnlyAsARegularFile) {
     EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(in / "3.msg")));
 }
 
+// The files of a batch, written through one opening of the folder: each
+// under its own number (a record without a file keeps its number free), a
+// fresh one owner-only, one left in the way replaced and closed to others.
+TEST(IncomingStore, NewMessageFilesOfABatchTakeTheirNumbersInOrder) {
+    TempDir dir;
+    ForceIncomingDir(dir.wide());
+    const std::filesystem::path in = dir / "Incoming";
+    WriteFileBytes(in / "12.msg", "left by a check that was cut off, and longer");
+    std::filesystem::permissions(
+        in / "12.msg", std::filesystem::perms::group_read | std::filesystem::perms::others_read,
+        std::filesystem::perm_options::add);
+    const std::vector<std::optional<std::string>> files = {"ten\r\n", std::nullopt, "twelve\r\n",
+                                                           std::string()};
+    WriteNewMessageFiles(dir.wide(), 10, files);
+    EXPECT_EQ(ReadFileBytes(in / "10.msg"), "ten\r\n");
+    EXPECT_FALSE(std::filesystem::exists(in / "11.msg"));
+    EXPECT_EQ(ReadFileBytes(in / "12.msg"), "twelve\r\n");
+    EXPECT_EQ(ReadFileBytes(in / "13.msg"), "");
+    for (const char* name : {"10.msg", "12.msg", "13.msg"})
+        EXPECT_EQ((std::filesystem::status(in / name).permissions() & std::filesystem::perms::all),
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << name;
+
+    // A name taken by what is no regular file stops the batch there.
+    std::filesystem::create_directory(in / "21.msg");
+    EXPECT_THROW(WriteNewMessageFiles(dir.wide(), 20, {"a", "b", "c"}), std::runtime_error);
+    EXPECT_EQ(ReadFileBytes(in / "20.msg"), "a");
+    EXPECT_FALSE(std::filesystem::exists(in / "22.msg"));
+}
+
 TEST(IncomingStore, ClearingRemovesFilesOnlyAndToleratesAMissingFolder) {
     TempDir dir;
     ClearIncoming(dir.wide()); // no folder yet

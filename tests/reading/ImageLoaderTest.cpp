@@ -445,6 +445,66 @@ private slots:
         QCOMPARE(BytesOf(1), stored);
     }
 
+    // Replies are decoded off the main thread, which is told of each one
+    // decoded and takes them in the order they arrived.
+    void decodedRepliesAreToldOf() {
+        ReadingFolder folder;
+        folder.WriteMessage(1, MessageWith({}));
+        TempDir replies;
+        const std::vector<std::pair<std::string, std::string>> arriving{
+            {"red.png", RedPng()}, {"photo.png", RedJpeg()}, {"notes.png", "no picture"}};
+        int told = 0;
+        TPendingPictures pending([&told] { ++told; });
+        for (std::size_t i = 0; i < arriving.size(); ++i) {
+            const auto& [name, bytes] = arriving[i];
+            const std::filesystem::path file = replies / std::to_string(i) / name;
+            std::filesystem::create_directories(file.parent_path());
+            WriteFileBytes(file, bytes);
+            pending.Arrive(FileOf(1), {"http://a.example/" + name, Utf8ToWide(file.string()), {}},
+                           bytes);
+        }
+        QTRY_COMPARE(told, 3);
+        QVERIFY(pending.HasArrived());
+        const auto shown = pending.TakeDecoded();
+        QCOMPARE(shown.size(), std::size_t(2));
+        QCOMPARE(shown[0].Address, QStringLiteral("http://a.example/red.png"));
+        QCOMPARE(shown[1].Address, QStringLiteral("http://a.example/photo.png"));
+        QVERIFY(IsRed(shown[0].Picture) && IsRed(shown[1].Picture));
+        QVERIFY(!pending.HasArrived());
+        QVERIFY(!std::filesystem::exists(replies / "2"));
+        QVERIFY(pending.HasTaken());
+        QVERIFY(pending.Store());
+        TMimeMessage reread;
+        QVERIFY(reread.LoadFromFile(FileOf(1)));
+        QCOMPARE(reread.Parts().back().ContentType, std::string("image/jpeg"));
+    }
+
+    // A message naming more web pictures than a viewer fetches: the first
+    // ones are fetched, shown and stored, the rest keep their placeholders
+    // and are never asked for.
+    void picturesPerMessageAreCapped() {
+        PictureServer server;
+        ReadingFolder folder;
+        const int named = int(TViewMsgForm::MaxRemoteImages) + 5;
+        QStringList addresses;
+        for (int i = 0; i < named; ++i)
+            addresses << server.Url("/pictures/red.png?n=" + std::to_string(i));
+        folder.WriteMessage(1, MessageWith(addresses));
+        RecordingTasks tasks;
+        QPointer<TViewMsgForm> form = OpenViewer(tasks, [] { return LoopbackAllowed(); });
+        form->ShowMail(MailEntry(1));
+        QCOMPARE(form->RemoteImages.size(), TViewMsgForm::MaxRemoteImages);
+        QVERIFY(LoaderDone(form));
+        QCOMPARE(server.Requests().size(), qsizetype(TViewMsgForm::MaxRemoteImages));
+        for (int i = 0; i < named; ++i)
+            QVERIFY2(IsRed(Shown(*form, addresses[i])) == (i < int(TViewMsgForm::MaxRemoteImages)),
+                     qPrintable(addresses[i]));
+        TMimeMessage reread;
+        QVERIFY(reread.LoadFromFile(FileOf(1)));
+        QCOMPARE(reread.Parts().size(), 3 + TViewMsgForm::MaxRemoteImages);
+        delete form;
+    }
+
     // The viewer shows a downloaded picture in the document it has, without
     // building it again, and a picture shown is stored even when the viewer
     // closes at once.
