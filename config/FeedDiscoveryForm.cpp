@@ -10,11 +10,14 @@
 #include "ui/Placement.h"
 #include "ui/SkinPictures.h"
 
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QThread>
+#include <QTimer>
+#include <utility>
 
 namespace {
 
@@ -76,6 +79,15 @@ TFeedDiscoveryForm::TFeedDiscoveryForm(QWidget* parent) : TSkinnedForm(parent, k
                                   QPoint(right - 98, buttonTop));
     UseBtn->OnClick = [this](TMyButton*, int, int) { UseBtnClick(); };
     CancelBtn->OnClick = [this](TMyButton*, int, int) { CancelBtnClick(); };
+    lookingTimer_ = new QTimer(this);
+    lookingTimer_->setSingleShot(true);
+    connect(lookingTimer_, &QTimer::timeout, this, [this] {
+        if (!run_)
+            return;
+        ShowLooking(looking_);
+        if (waitLoop_)
+            waitLoop_->quit();
+    });
     ShowLooking(std::u16string());
 }
 
@@ -94,10 +106,35 @@ std::optional<std::u16string> TFeedDiscoveryForm::FindFeed(QWidget* owner,
     StopRun();
     typed_ = typed;
     answer_.reset();
+    offered_.reset();
+    finished_ = false;
+    ShowLooking(typed);
+    if (owner)
+        move(CenteredOver(owner->geometry(), size()));
+    else
+        move(ThirdDown(WorkArea(), size()));
+    Start(typed);
+    // A quick answer needs no window: wait for it hidden, the user's input
+    // held back until then, at most until the looking texts are due.
+    {
+        QEventLoop wait;
+        waitLoop_ = &wait;
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+        waitLoop_ = nullptr;
+    }
+    if (!finished_)
+        exec();
+    StopRun();
+    return answer_;
+}
+
+void TFeedDiscoveryForm::Start(const std::u16string& address) {
+    StopRun();
+    looking_ = address;
     auto run = std::make_shared<TRun>(ReadConnectionSettings(UserDataDir));
     run_ = run;
     QThread* thread =
-        QThread::create([run, typed] { run->Result = run->Discovery.Discover(typed); });
+        QThread::create([run, address] { run->Result = run->Discovery.Discover(address); });
     threads_.append(thread);
     connect(thread, &QThread::finished, this, [this, run, thread] {
         threads_.removeOne(thread);
@@ -105,18 +142,12 @@ std::optional<std::u16string> TFeedDiscoveryForm::FindFeed(QWidget* owner,
         if (run == run_)
             Delivered(run);
     });
-    ShowLooking(typed);
-    if (owner)
-        move(CenteredOver(owner->geometry(), size()));
-    else
-        move(ThirdDown(WorkArea(), size()));
+    lookingTimer_->start(LookingDelayMs);
     thread->start();
-    exec();
-    StopRun();
-    return answer_;
 }
 
 void TFeedDiscoveryForm::StopRun() {
+    lookingTimer_->stop();
     if (run_)
         run_->Discovery.Cancel();
     run_.reset();
@@ -124,15 +155,34 @@ void TFeedDiscoveryForm::StopRun() {
 
 void TFeedDiscoveryForm::Delivered(const std::shared_ptr<TRun>& run) {
     run_.reset();
+    lookingTimer_->stop();
     const TDiscoveryResult& result = run->Result;
     if (result.Outcome == TDiscoveryOutcome::Feed) {
-        answer_ = typed_;
-        accept();
+        answer_ = offered_ ? Utf8ToWide(*offered_) : typed_;
+        Finish(true);
     } else if (result.Outcome == TDiscoveryOutcome::Cancelled) {
-        reject();
+        Finish(false);
     } else {
-        ShowResult(result);
+        if (offered_)
+            ShowOfferResult(*offered_, result);
+        else
+            ShowResult(result);
+        // The answer needs the window.
+        if (waitLoop_)
+            waitLoop_->quit();
     }
+}
+
+void TFeedDiscoveryForm::Finish(bool taken) {
+    finished_ = true;
+    if (waitLoop_)
+        waitLoop_->quit();
+    if (!isVisible())
+        return;
+    if (taken)
+        accept();
+    else
+        reject();
 }
 
 void TFeedDiscoveryForm::ShowAddress(const QString& address) {
@@ -147,13 +197,14 @@ void TFeedDiscoveryForm::ShowSelectedAddress() {
         ShowAddress(Q(result_.Links[static_cast<size_t>(row)].Url));
 }
 
-void TFeedDiscoveryForm::ShowLooking(const std::u16string& typed) {
+void TFeedDiscoveryForm::ShowLooking(const std::u16string& address) {
     state_ = QStringLiteral("Looking");
     result_ = TDiscoveryResult();
     TxtLabel->setText(LangText("FeedFind", "Looking"));
-    ShowAddress(QString::fromStdU16String(typed));
+    ShowAddress(QString::fromStdU16String(address));
     Busy->show();
     FeedList->clear();
+    FeedList->setEnabled(true);
     FeedList->hide();
     ReasonLabel->hide();
     InsistLabel->hide();
@@ -162,9 +213,11 @@ void TFeedDiscoveryForm::ShowLooking(const std::u16string& typed) {
 }
 
 void TFeedDiscoveryForm::ShowResult(const TDiscoveryResult& result) {
+    offered_.reset();
     result_ = result;
     Busy->hide();
     FeedList->clear();
+    FeedList->setEnabled(true);
     const bool found = result.Outcome == TDiscoveryOutcome::Links && !result.Links.empty();
     if (found) {
         state_ =
@@ -212,6 +265,19 @@ void TFeedDiscoveryForm::ShowResult(const TDiscoveryResult& result) {
     CancelBtn->setFocus();
 }
 
+void TFeedDiscoveryForm::ShowOfferResult(std::string offered, const TDiscoveryResult& result) {
+    TDiscoveryResult shown = result;
+    if (shown.Outcome != TDiscoveryOutcome::Failed)
+        shown.Outcome = TDiscoveryOutcome::NoFeed;
+    ShowResult(shown);
+    offered_ = std::move(offered);
+    if (state_ == u"NoFeed") {
+        state_ = QStringLiteral("OfferNoFeed");
+        TxtLabel->setText(LangText("FeedFind", state_));
+    }
+    InsistLabel->setText(LangText("FeedFind", "InsistOffer"));
+}
+
 void TFeedDiscoveryForm::UseBtnClick() {
     if (state_ == u"Looking")
         return;
@@ -219,11 +285,19 @@ void TFeedDiscoveryForm::UseBtnClick() {
         const int row = FeedList->currentRow();
         if (row < 0 || static_cast<size_t>(row) >= result_.Links.size())
             return;
-        answer_ = Utf8ToWide(result_.Links[static_cast<size_t>(row)].Url);
-    } else {
-        // The user insists on the address as typed.
-        answer_ = typed_;
+        // A page may name a feed that is gone, or no feed at all: it is
+        // fetched before it is kept. The list stays until the looking texts
+        // are due, and takes no second choice meanwhile.
+        offered_ = result_.Links[static_cast<size_t>(row)].Url;
+        state_ = QStringLiteral("Looking");
+        UseBtn->hide();
+        FeedList->setEnabled(false);
+        CancelBtn->setFocus();
+        Start(Utf8ToWide(*offered_));
+        return;
     }
+    // The user insists on the address that failed.
+    answer_ = offered_ ? Utf8ToWide(*offered_) : typed_;
     accept();
 }
 

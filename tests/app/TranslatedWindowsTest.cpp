@@ -283,6 +283,15 @@ private slots:
                 form.ShowResult(r);
                 VerifyWindow(&form, What("feed-find-" + form.State()));
             }
+            // A feed a page named, fetched when taken: failed, and no feed.
+            for (auto outcome : {TDiscoveryOutcome::Failed, TDiscoveryOutcome::NoLinks}) {
+                r.Outcome = outcome;
+                r.Failure = outcome == TDiscoveryOutcome::Failed
+                                ? TFailure{TFailureKind::HttpStatus, "", 404, ""}
+                                : TFailure{};
+                form.ShowOfferResult("http://example.org/news/rss.xml", r);
+                VerifyWindow(&form, What("feed-find-offer-" + form.State()));
+            }
         }
         {
             TAboutForm about;

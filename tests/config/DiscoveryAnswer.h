@@ -2,7 +2,8 @@
 // Answers the window that looks at a feed's address, as a user would, while
 // it lives: records each state the window reaches after looking, then takes
 // the feed of a row, saves the address as typed, or goes back; or goes back
-// while it is still looking.
+// while it is still looking; or takes the feed of a row and goes back when
+// that feed fails.
 
 #include "config/FeedDiscoveryForm.h"
 #include "ui/MyButton.h"
@@ -14,7 +15,7 @@
 
 class DiscoveryAnswer {
 public:
-    enum class Action { Use, Save, Cancel, CancelWhileLooking };
+    enum class Action { Use, Save, Cancel, CancelWhileLooking, UseThenCancel };
 
     DiscoveryAnswer(TFeedDiscoveryForm* form, Action action, int row = 0) {
         timer_.setInterval(5);
@@ -29,7 +30,8 @@ public:
                 reasons.append(form->ReasonLabel->isVisible() ? form->ReasonLabel->text()
                                                               : QString());
             TMyButton* button = form->CancelBtn;
-            if (action == Action::Use) {
+            const bool found = form->State() == u"FoundOne" || form->State() == u"FoundMany";
+            if (action == Action::Use || (action == Action::UseThenCancel && found)) {
                 form->FeedList->setCurrentRow(row);
                 button = form->UseBtn;
             } else if (action == Action::Save) {

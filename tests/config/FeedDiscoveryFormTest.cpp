@@ -29,6 +29,20 @@ const char* const Settings = "[Main]\r\nLastAcnt=4\r\n[Accounts]\r\n4=News\r\n"
 
 using Action = DiscoveryAnswer::Action;
 
+// Counts the times a window is shown.
+class ShowCounter : public QObject {
+public:
+    explicit ShowCounter(QWidget* w) { w->installEventFilter(this); }
+    int shows = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Show)
+            ++shows;
+        return false;
+    }
+};
+
 } // namespace
 
 class FeedDiscoveryFormTest : public QObject {
@@ -231,6 +245,105 @@ private slots:
         QVERIFY(answer.states.isEmpty());
         QCOMPARE(AccountTable.at(0).AcntName, u"Renamed");
         QCOMPARE(AccountTable.at(0).URL, u"http://127.0.0.1:9/old");
+    }
+
+    // The window comes up only for what needs it: not at all for a feed that
+    // answers before the looking texts are due, straight with the offer for
+    // a page that answers as quickly, and looking for a slow answer.
+    void windowShownOnlyWhenTheLookupNeedsIt_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("delay");
+        QTest::addColumn<QStringList>("shownStates");
+        QTest::addColumn<QString>("saved");
+        // A delay no loopback answer takes, so the quick rows don't hang on the
+        // machine's load.
+        const int never = 60000;
+        QTest::newRow("a quick feed: no window")
+            << "/feeds/atom.xml" << never << QStringList() << "/feeds/atom.xml";
+        QTest::newRow("a quick page: its feed at once")
+            << "/feeds/page-one.html" << never << QStringList{"FoundOne"} << "/feeds/rss2.xml";
+        QTest::newRow("a slow feed: looking")
+            << "/slow/2" << 100 << QStringList{"Looking"} << "/slow/2";
+    }
+    void windowShownOnlyWhenTheLookupNeedsIt() {
+        QFETCH(QString, typed);
+        QFETCH(int, delay);
+        QFETCH(QStringList, shownStates);
+        QFETCH(QString, saved);
+        TRSSAccountForm form;
+        form.Discovery->LookingDelayMs = delay;
+        ShowCounter counter(form.Discovery);
+        QStringList seen;
+        bool used = false;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            TFeedDiscoveryForm* d = form.Discovery;
+            if (!d->isVisible() || used)
+                return;
+            if (seen.isEmpty() || seen.back() != d->State())
+                seen.append(d->State());
+            if (d->State() == u"FoundOne") {
+                used = true;
+                Click(d->UseBtn);
+            }
+        });
+        watch.start();
+        QVERIFY(EditorOK(form, Url(typed.toLatin1().constData())));
+        QCOMPARE(seen, shownStates);
+        QCOMPARE(counter.shows, shownStates.isEmpty() ? 0 : 1);
+        QCOMPARE(QString::fromStdU16String(AccountTable.at(0).URL),
+                 Url(saved.toLatin1().constData()));
+    }
+
+    // A feed a web page names is fetched before it is saved: one that fails
+    // or answers as no feed shows why, and is saved only when the user
+    // insists; going back saves nothing.
+    void offeredFeedSavedOnlyWhenItAnswersAsAFeed_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("offered");
+        QTest::newRow("the feed answers") << 3 << QString() << QString() << "/feeds/rss2.xml";
+        QTest::newRow("the feed is gone") << 0 << "Failed"
+                                          << "HTTP status 404"
+                                          << "/feeds/missing.xml";
+        QTest::newRow("plain text") << 1 << "OfferNoFeed" << QString() << "/feeds/page-text.txt";
+        QTest::newRow("a web page") << 2 << "OfferNoFeed" << QString() << "/feeds/page-none.html";
+    }
+    void offeredFeedSavedOnlyWhenItAnswersAsAFeed() {
+        QFETCH(int, row);
+        QFETCH(QString, state);
+        QFETCH(QString, reason);
+        QFETCH(QString, offered);
+        const std::string before = ReadFileBytes(folder->SettingsPath());
+        TRSSAccountForm form;
+        QStringList states;
+        QStringList reasons;
+        QTimer::singleShot(0, &form, [&]() {
+            form.EditURL->setText(Url("/feeds/page-broken.html"));
+            {
+                DiscoveryAnswer back(form.Discovery, Action::UseThenCancel, row);
+                Click(form.OKBtn);
+                states << back.states;
+                reasons << back.reasons;
+            }
+            if (!form.isVisible())
+                return;
+            QCOMPARE(ReadFileBytes(folder->SettingsPath()), before);
+            DiscoveryAnswer insist(form.Discovery, Action::Use, row);
+            Click(form.OKBtn);
+            states << insist.states;
+        });
+        QVERIFY(form.EditAccount(AccountTable.at(0)));
+        if (state.isEmpty()) {
+            QCOMPARE(states, QStringList{"FoundMany"});
+        } else {
+            QCOMPARE(states, QStringList({"FoundMany", state, "FoundMany", state}));
+            QCOMPARE(reasons, QStringList({QString(), reason}));
+        }
+        QCOMPARE(QString::fromStdU16String(AccountTable.at(0).URL),
+                 Url(offered.toLatin1().constData()));
     }
 
     void wizardTakesTheOfferedFeed() {
