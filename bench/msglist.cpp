@@ -35,7 +35,7 @@ class NoTasks : public ReadingTasks {
 public:
     void AddGetTask(const TMailMsgs&, int32_t) override {}
     void AddDeleteTask(const TMailMsgs&) override {}
-    void AddSendTask(int32_t, const std::string&) override {}
+    void AddSendTask(int32_t, const TReplyDraft&) override {}
 };
 
 std::u16string W(const std::string& s) {

@@ -46,7 +46,7 @@ class NoTasks : public ReadingTasks {
 public:
     void AddGetTask(const TMailMsgs&, int32_t) override {}
     void AddDeleteTask(const TMailMsgs&) override {}
-    void AddSendTask(int32_t, const std::string&) override {}
+    void AddSendTask(int32_t, const TReplyDraft&) override {}
 };
 
 // A 320 x 200 picture of a few shapes, about the size of a newsletter's.

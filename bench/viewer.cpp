@@ -36,7 +36,7 @@ class NoTasks : public ReadingTasks {
 public:
     void AddGetTask(const TMailMsgs&, int32_t) override {}
     void AddDeleteTask(const TMailMsgs&) override {}
-    void AddSendTask(int32_t, const std::string&) override {}
+    void AddSendTask(int32_t, const TReplyDraft&) override {}
 };
 
 // A newsletter-like HTML body of about 2 MB, inside a wrapper table of one

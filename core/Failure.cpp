@@ -66,6 +66,8 @@ const char* FailureKindName(TFailureKind kind) {
         return "FileError";
     case TFailureKind::NotAMailAccount:
         return "NotAMailAccount";
+    case TFailureKind::NonAsciiAddress:
+        return "NonAsciiAddress";
     case TFailureKind::Cancelled:
         return "Cancelled";
     }

@@ -41,6 +41,7 @@ enum class TFailureKind : uint8_t {
     NotAFile,        // Subject: a path that should be a file and is a folder
     FileError,       // Subject: a file or folder that could not be written or read
     NotAMailAccount, // a reply through an account that is gone or is a feed
+    NonAsciiAddress, // Subject: an address beyond ASCII for an SMTP server without SMTPUTF8
     Cancelled,       // the program stopped the work
 };
 

@@ -8,12 +8,17 @@
 #include "core/IniText.h"
 #include "core/ReplaceFile.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
-std::vector<std::u16string> SignatureLinesFromBytes(std::string_view bytes) {
-    const std::u16string text = DecodeIniBytes(bytes).Text;
+namespace {
+
+std::vector<std::u16string> LinesOf(const std::u16string& text) {
     std::vector<std::u16string> lines;
     size_t pos = 0;
     while (pos < text.size()) {
@@ -30,6 +35,12 @@ std::vector<std::u16string> SignatureLinesFromBytes(std::string_view bytes) {
     return lines;
 }
 
+} // namespace
+
+std::vector<std::u16string> SignatureLinesFromBytes(std::string_view bytes) {
+    return LinesOf(DecodeIniBytes(bytes).Text);
+}
+
 std::optional<std::vector<std::u16string>> ReadSignatureLines(int32_t acntNo) {
     const std::u16string fileName = SignatureFileName(acntNo);
     if (!FileExistsW(fileName))
@@ -41,6 +52,50 @@ std::optional<std::vector<std::u16string>> ReadSignatureLines(int32_t acntNo) {
     if (in.bad())
         return std::nullopt;
     return SignatureLinesFromBytes(bytes);
+}
+
+std::u16string SignatureFileIn(const std::u16string& userDataDir, int32_t acntNo) {
+    return userDataDir + u"/signature" + AccountNumberText(acntNo) + u".dat";
+}
+
+std::optional<std::vector<std::u16string>> ReadSignatureLinesCapped(const std::u16string& fileName,
+                                                                    std::size_t maxBytes) {
+    const std::string path = WideToUtf8(fileName);
+    // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string bytes(maxBytes + 1, '\0');
+    std::size_t got = 0;
+    bool failed = false;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            failed = true;
+            break;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (failed)
+        return std::nullopt;
+    const bool cut = got > maxBytes;
+    bytes.resize(cut ? maxBytes : got);
+    std::u16string text = DecodeIniBytes(bytes).Text;
+    if (cut) {
+        const std::size_t lastBreak = text.find_last_of(u"\r\n");
+        text.resize(lastBreak == std::u16string::npos ? 0 : lastBreak + 1);
+    }
+    return LinesOf(text);
 }
 
 void WriteSignatureLines(int32_t acntNo, const std::vector<std::u16string>& lines) {

@@ -4,6 +4,7 @@
 // Files that begin with the UTF-8 or the UTF-16 big-endian mark are read as
 // well, and a file without a mark as 8-bit text in the configured code page.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +15,22 @@
 // signature). A line end at the very end starts no further line; CR LF, CR
 // and LF each end a line.
 std::optional<std::vector<std::u16string>> ReadSignatureLines(int32_t acntNo);
+
+// What a reply takes of a signature file at most: a signature is a few lines,
+// and a file of megabytes put there by mistake must not become the reply.
+constexpr std::size_t kReplySignatureCap = 64 * 1024;
+
+// Any thread; meant for a worker, so that a slow disk never holds a window.
+// The lines as ReadSignatureLines gives them, read without waiting for
+// anything but a regular file: nullopt when the file is missing, is no
+// regular file (a FIFO, a device, a folder: opening one does not wait) or
+// can't be read. Of a file longer than maxBytes only its first maxBytes are
+// read, and of them the whole lines only (the last, cut one is dropped).
+std::optional<std::vector<std::u16string>> ReadSignatureLinesCapped(const std::u16string& fileName,
+                                                                    std::size_t maxBytes);
+
+// The signature file of account acntNo in the folder userDataDir.
+std::u16string SignatureFileIn(const std::u16string& userDataDir, int32_t acntNo);
 
 // Writes the lines, each followed by CR LF, after FF FE (so no lines leave
 // the mark alone). The file is replaced whole through a temporary file, so a

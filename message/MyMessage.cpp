@@ -3,6 +3,7 @@
 #include "core/CodePage.h"
 #include "core/FileUtils.h"
 #include "message/HeaderWords.h"
+#include "message/MailboxText.h"
 #include "message/MessageDate.h"
 #include "message/MessageFileLines.h"
 #include "message/QuotedPrintable.h"
@@ -34,7 +35,7 @@ void WriteAddressField(std::vector<std::string>& target, const std::string& labe
                        const TMyMsgAddresses& list) {
     for (int i = 0; i < list.Count(); ++i) {
         const TMyMsgAddress a = list.Items(i);
-        const std::string address = WideToAnsi(a.Address);
+        const std::string address = MailboxBytes(a.Address);
         if (i > 0)
             target.back() += ",";
         const std::string lead = i == 0 ? label : std::string(label.size(), ' ');
@@ -142,7 +143,7 @@ void TMyMessage::ReadField(const std::string& line) {
                                 : name == "bcc" ? Bcc
                                                 : ReplyTo;
         list.Clear();
-        list.AddList(AnsiToWide(value));
+        list.AddList(AddressFieldToWide(value));
     } else if (name == "subject") {
         Subject = DecodeHeaderWords(AnsiToWide(value));
     } else if (name == "organization") {
@@ -167,10 +168,11 @@ void TMyMessage::SaveToStrings(std::vector<std::string>& target) {
         return;
     MessageID = RandomToken();
     if (From.Count() > 0) {
-        const std::u16string address = From.Items(0).Address;
-        const size_t at = address.find(u'@');
-        if (at != std::u16string::npos)
-            MessageID += WideToAnsi(std::u16string_view(address).substr(at));
+        // The domain in its IDNA form: a Message-ID is ASCII.
+        const std::string address = MailboxBytes(From.Items(0).Address);
+        const size_t at = address.find('@');
+        if (at != std::string::npos && IsAsciiText(std::string_view(address).substr(at)))
+            MessageID += address.substr(at);
     }
     target.push_back("Message-ID: <" + MessageID + ">");
     target.push_back("Date: " + FormatMessageDate(Date));

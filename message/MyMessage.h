@@ -19,13 +19,18 @@ public:
     // sets Date to 0 and Loaded to false.
     void Clear();
     // Reads the header fields from the lines before the first empty line (all
-    // lines when there is none). Never throws; linear in the size of the lines.
+    // lines when there is none); address fields as AddressFieldToWide reads
+    // them (UTF-8 when they are, RFC 6532), other texts through the code page. Never throws; linear
+    // in the size of the lines.
     void LoadHeaders(const std::vector<std::string>& lines);
     // A stored message file (8-bit text, or text with a byte-order mark) read
     // through LoadHeaders; a missing file changes nothing.
     void LoadFromFile(const std::u16string& path);
     // The lines of the message to send, header lines in 7-bit text and the
-    // body as UTF-8; the caller joins them with CR LF. Empty for a loaded
+    // body as UTF-8; the caller joins them with CR LF. Addresses are written
+    // as MailboxBytes gives them (message/MailboxText.h): a domain beyond
+    // ASCII in its IDNA form, a local part beyond ASCII in UTF-8, the one
+    // thing that makes a header line 8-bit. Empty for a loaded
     // message, which is never sent again. No line passes the 998 bytes SMTP
     // takes: a header text that would is written as several encoded words on
     // lines of their own, and a body with a longer line goes out

@@ -1,6 +1,5 @@
 #include "message/MyMsgAddresses.h"
 
-#include "core/CodePage.h"
 #include "message/HeaderWords.h"
 
 #include <string_view>
@@ -53,8 +52,9 @@ std::u16string AddressIn(const std::u16string& s) {
     size_t e = at + 1;
     while (e < s.size() && !EndsAddressForwards(s[e]))
         ++e;
-    // Addresses are 8-bit text: what the code page can't hold does not survive.
-    return AnsiToWide(WideToAnsi(std::u16string_view(s).substr(b, e - b)));
+    // Kept as it is, whatever the code page: a reply goes to this very
+    // address (see message/MailboxText.h for its bytes on the wire).
+    return s.substr(b, e - b);
 }
 
 std::u16string NameIn(const std::u16string& s, bool hasAddress) {

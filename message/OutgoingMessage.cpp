@@ -1,6 +1,7 @@
 #include "message/OutgoingMessage.h"
 
 #include "core/CodePage.h"
+#include "message/MailboxText.h"
 #include "message/MyMsgAddresses.h"
 #include "message/TextLines.h"
 
@@ -41,7 +42,7 @@ TOutgoingMessage ReadOutgoingMessage(std::string_view bytes) {
     while (headerEnd < lines.size() && !lines[headerEnd].empty())
         ++headerEnd;
 
-    TMyMsgAddresses from, to, cc, bcc;
+    TMyMsgAddresses from, replyTo, to, cc, bcc;
     std::size_t i = 0;
     while (i < headerEnd) {
         // One field: its first line and the folded lines that follow it.
@@ -61,6 +62,10 @@ TOutgoingMessage ReadOutgoingMessage(std::string_view bytes) {
             cc.AddList(AnsiToWide(value));
         else if (name == "bcc")
             bcc.AddList(AnsiToWide(value));
+        else if (name == "reply-to")
+            replyTo.AddList(AnsiToWide(value));
+        if (!IsAsciiText(field))
+            out.utf8Header = true;
         // The blind copies must not learn of each other, nor the others of them.
         if (name != "bcc")
             for (std::size_t k = i; k < next; ++k)
@@ -76,6 +81,12 @@ TOutgoingMessage ReadOutgoingMessage(std::string_view bytes) {
     AppendAddresses(to, out.recipients);
     AppendAddresses(cc, out.recipients);
     AppendAddresses(bcc, out.recipients);
+    for (const TMyMsgAddresses* list : {&from, &replyTo, &to, &cc, &bcc})
+        for (const TMyMsgAddress& a : list->Entries) {
+            const std::string address = WideToAnsi(a.Address);
+            if (out.internationalAddress.empty() && !IsAsciiText(address))
+                out.internationalAddress = address;
+        }
 
     out.content.emplace_back();
     for (std::size_t k = headerEnd + 1; k < lines.size(); ++k)

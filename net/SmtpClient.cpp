@@ -40,6 +40,13 @@ std::vector<std::string_view> Words(std::string_view s) {
     return out;
 }
 
+bool HasHighByte(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) > 127)
+            return true;
+    return false;
+}
+
 std::string CodeText(int code) {
     return std::to_string(code);
 }
@@ -225,23 +232,39 @@ void TSmtpClient::LogIn(const TSmtpLogin& login) {
 }
 
 void TSmtpClient::SendMail(const std::string& sender, const std::vector<std::string>& recipients,
-                           const std::vector<std::string>& content) {
+                           const std::vector<std::string>& content, bool utf8Header) {
     EnsureUsable();
     CheckAddress(sender);
     if (recipients.empty())
         throw ENetError(TNetErrorKind::InvalidArgument, "no recipient");
     for (const std::string& r : recipients)
         CheckAddress(r);
+    std::string utf8Address = HasHighByte(sender) ? sender : std::string();
+    for (const std::string& r : recipients)
+        if (utf8Address.empty() && HasHighByte(r))
+            utf8Address = r;
+    const bool utf8 = utf8Header || !utf8Address.empty();
+    if (utf8 && !HasExtension("SMTPUTF8"))
+        throw ENetError(TNetErrorKind::InvalidArgument,
+                        TFailure{TFailureKind::NonAsciiAddress, utf8Address, 0, {}},
+                        "an address beyond ASCII for a server without SMTPUTF8");
+    bool eightBit = false;
     std::vector<std::string> data;
     data.reserve(content.size() + 1);
     for (const std::string& line : content) {
         if (HasLineBreak(line))
             throw ENetError(TNetErrorKind::InvalidArgument, "NUL or line break in the content");
+        eightBit = eightBit || HasHighByte(line);
         data.push_back(line.starts_with('.') ? "." + line : line);
     }
     data.push_back(".");
 
-    Send({"MAIL FROM:<" + sender + ">"});
+    std::string mailFrom = "MAIL FROM:<" + sender + ">";
+    if (eightBit && HasExtension("8BITMIME"))
+        mailFrom += " BODY=8BITMIME";
+    if (utf8)
+        mailFrom += " SMTPUTF8";
+    Send({mailFrom});
     Expect({250}, "MAIL FROM", {TFailureKind::SenderRefused, sender});
     try {
         for (const std::string& r : recipients) {

@@ -70,8 +70,15 @@ public:
     // begins with one, "." (250). Addresses, an empty recipient list and
     // content lines holding NUL are refused before anything is sent. A refusal
     // once the sender was accepted is followed by "RSET".
+    //
+    // MAIL FROM declares what the message needs: " BODY=8BITMIME" when a
+    // content line holds a byte above 127 and the server offers 8BITMIME (RFC
+    // 6152), " SMTPUTF8" when an address holds one or `utf8Header` says the
+    // header does (RFC 6531). Such a message for a server without SMTPUTF8 is
+    // refused before anything is sent (InvalidArgument, NonAsciiAddress with
+    // the first such address of the envelope): the server could only mangle it.
     void SendMail(const std::string& sender, const std::vector<std::string>& recipients,
-                  const std::vector<std::string>& content);
+                  const std::vector<std::string>& content, bool utf8Header = false);
 
     // "QUIT" and its reply; true when the server said 221. Never throws.
     bool Quit() noexcept;

@@ -52,6 +52,7 @@ constexpr std::array kFailureTable = {
     TFailureRow{TFailureKind::NotAFile, S, S, 16, u"NotAFile"},
     TFailureRow{TFailureKind::FileError, S, S, 16, u"FileError"},
     TFailureRow{TFailureKind::NotAMailAccount, 5, 3, 16, u"NotAMailAccount"},
+    TFailureRow{TFailureKind::NonAsciiAddress, 5, 3, 16, u"NonAsciiAddress"},
     TFailureRow{TFailureKind::Cancelled, 5, 3, 16, u"Cancelled"},
 };
 

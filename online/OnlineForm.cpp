@@ -57,6 +57,15 @@ void TOnlineForm::AddSendTask(int32_t position, const std::string& msgText) {
     Append(std::move(task));
 }
 
+void TOnlineForm::AddSendTask(int32_t position, const TReplyDraft& reply) {
+    TOnlineTask task;
+    task.Kind = TTaskKind::Send;
+    task.AcntIndex = position;
+    task.ViewerIndex = -1;
+    task.Reply = reply;
+    Append(std::move(task));
+}
+
 void TOnlineForm::AddDeleteTask(const TMailMsgs& msgs) {
     TOnlineTask task;
     task.Kind = TTaskKind::Delete;

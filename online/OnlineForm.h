@@ -31,6 +31,8 @@ public:
     void AddGetTask(const TMailMsgs& msgs, int32_t viewerIndex);
     // Main thread.
     void AddSendTask(int32_t position, const std::string& msgText);
+    // Main thread. The worker composes the reply (see online/QueuedReply.h).
+    void AddSendTask(int32_t position, const TReplyDraft& reply);
     // Main thread.
     void AddDeleteTask(const TMailMsgs& msgs);
 

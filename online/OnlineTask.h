@@ -1,9 +1,11 @@
 #pragma once
 // One queued network task and the state of the queue.
 
+#include "message/ReplyComposer.h"
 #include "online/MailMsg.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,8 +24,10 @@ struct TOnlineTask {
     int32_t ViewerIndex = -1;
     // Check: asked for by the user.
     bool Manual = false;
-    // Send: the whole message to send, header and body.
+    // Send: the whole message to send, header and body; or, when Reply is
+    // there, the quick reply the worker composes with its signature.
     std::string MsgText;
+    std::optional<TReplyDraft> Reply;
 };
 
 // Main thread only. Working is false exactly when CurrentTask is -1 and the

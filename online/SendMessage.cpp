@@ -6,6 +6,7 @@
 #include "net/LineConnection.h"
 #include "net/NetError.h"
 #include "net/SmtpClient.h"
+#include "online/QueuedReply.h"
 #include "online/TaskHost.h"
 
 #include <memory>
@@ -61,6 +62,9 @@ void SendMessage(TWorkerContext& context, const TOnlineTask& task) {
         goOn = context.Host->AskPasswordFor(task.AcntIndex, 'S', account);
     if (!goOn)
         return;
+    // Composed before the server waits on it.
+    const std::string text =
+        task.Reply ? ComposeQueuedReply(*task.Reply, context.UserDataDir) : task.MsgText;
 
     TLineConnection connection(context.Connection);
     std::unique_ptr<TTracedStream> tap;
@@ -74,12 +78,19 @@ void SendMessage(TWorkerContext& context, const TOnlineTask& task) {
     context.Reached.push_back(task.AcntIndex);
     if (client.UpgradedWithStartTls() && !account.SMTPTLSSeen)
         context.Host->Post(TTlsSeen{account.AcntNo, true});
-    TOutgoingMessage message = ReadOutgoingMessage(task.MsgText);
+    TOutgoingMessage message = ReadOutgoingMessage(text);
     // A server without 8BITMIME may cut every byte to seven bits on its way.
     if (!client.HasExtension("8BITMIME"))
         MakeBodySevenBit(message);
     try {
-        client.SendMail(message.sender, message.recipients, message.content);
+        // An address beyond ASCII has no 7-bit form a server without
+        // SMTPUTF8 would deliver; the user hears which one it is.
+        if (!message.internationalAddress.empty() && !client.HasExtension("SMTPUTF8"))
+            throw ENetError(
+                TNetErrorKind::InvalidArgument,
+                TFailure{TFailureKind::NonAsciiAddress, message.internationalAddress, 0, {}},
+                "the server offers no SMTPUTF8");
+        client.SendMail(message.sender, message.recipients, message.content, message.utf8Header);
         context.Host->Post(TNote{22, 0, account.AcntName, {}});
     } catch (const ENetError& e) {
         ReportFailure(context, task.AcntIndex, TFailedWork::Send, e.Reason());

@@ -10,6 +10,6 @@ void QueueReadingTasks::AddDeleteTask(const TMailMsgs& msgs) {
     queue_.AddDeleteTask(msgs);
 }
 
-void QueueReadingTasks::AddSendTask(int32_t position, const std::string& msgText) {
-    queue_.AddSendTask(position, msgText);
+void QueueReadingTasks::AddSendTask(int32_t position, const TReplyDraft& reply) {
+    queue_.AddSendTask(position, reply);
 }

@@ -3,6 +3,7 @@
 // the server, send a reply. The program hands the windows the real queue
 // (QueueReadingTasks); tests hand them one that records what was queued.
 
+#include "message/ReplyComposer.h"
 #include "online/MailMsg.h"
 
 #include <cstdint>
@@ -18,8 +19,9 @@ public:
     virtual void AddGetTask(const TMailMsgs& msgs, int32_t viewerIndex) = 0;
     // Main thread. Deletes the messages on their servers.
     virtual void AddDeleteTask(const TMailMsgs& msgs) = 0;
-    // Main thread. Sends `msgText` through the account at `position` of AccountTable.
-    virtual void AddSendTask(int32_t position, const std::string& msgText) = 0;
+    // Main thread. Sends the reply through the account at `position` of
+    // AccountTable; the send task composes it with the account's signature.
+    virtual void AddSendTask(int32_t position, const TReplyDraft& reply) = 0;
 };
 
 // The real queue.
@@ -28,7 +30,7 @@ public:
     explicit QueueReadingTasks(TOnlineForm& queue) : queue_(queue) {}
     void AddGetTask(const TMailMsgs& msgs, int32_t viewerIndex) override;
     void AddDeleteTask(const TMailMsgs& msgs) override;
-    void AddSendTask(int32_t position, const std::string& msgText) override;
+    void AddSendTask(int32_t position, const TReplyDraft& reply) override;
 
 private:
     TOnlineForm& queue_;

@@ -2,7 +2,6 @@
 
 #include "core/Accounts.h"
 #include "core/DateTime.h"
-#include "core/SignatureFile.h"
 #include "message/ReplyComposer.h"
 #include "reading/QuickReply.h"
 #include "reading/ReadingTasks.h"
@@ -104,9 +103,10 @@ void TReplyPanel::SendReply() {
     draft.AnsweredFrom = viewer_.LoadedFrom;
     draft.Thread = viewer_.LoadedThread;
     draft.Text = ReplyWindow->toPlainText().toStdU16String();
-    draft.Signature = ReadSignatureLines(draft.Account.AcntNo);
+    // The signature file is left to the send task: read here, a slow disk or
+    // a huge file would hold the window.
     draft.Date = Now();
-    tasks_.AddSendTask(position, ComposeReply(draft));
+    tasks_.AddSendTask(position, draft);
 }
 
 bool TReplyPanel::ReplyWindowKeyDown(QKeyEvent* e) {

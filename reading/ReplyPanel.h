@@ -29,8 +29,9 @@ public:
     // The checks (messages 23, 24 and 16), then SendReply; nothing while the
     // reply box is disabled.
     void ReplyBtnClick();
-    // Composes the reply and queues it through the account, found again by
-    // its number; nothing when the account is gone.
+    // Queues the reply as a draft through the account, found again by its
+    // number (the send task adds the signature and composes it); nothing
+    // when the account is gone.
     void SendReply();
 
     QLabel* Decor8;

@@ -73,7 +73,7 @@ class PrintingTasks : public ReadingTasks {
 public:
     void AddGetTask(const TMailMsgs& msgs, int32_t) override { Print("fetch", msgs); }
     void AddDeleteTask(const TMailMsgs& msgs) override { Print("delete", msgs); }
-    void AddSendTask(int32_t position, const std::string&) override {
+    void AddSendTask(int32_t position, const TReplyDraft&) override {
         std::printf("send through account %d\n", position);
     }
 
@@ -175,7 +175,7 @@ class NoTasks : public ReadingTasks {
 public:
     void AddGetTask(const TMailMsgs&, int32_t) override {}
     void AddDeleteTask(const TMailMsgs&) override {}
-    void AddSendTask(int32_t, const std::string&) override {}
+    void AddSendTask(int32_t, const TReplyDraft&) override {}
 };
 
 int Usage(const char* program) {

@@ -47,7 +47,7 @@ struct RecordingTasks : ReadingTasks {
     std::vector<int32_t> gets;
     void AddGetTask(const TMailMsgs&, int32_t viewerIndex) override { gets.push_back(viewerIndex); }
     void AddDeleteTask(const TMailMsgs&) override {}
-    void AddSendTask(int32_t, const std::string&) override {}
+    void AddSendTask(int32_t, const TReplyDraft&) override {}
 };
 
 TMailMsg Record(const std::u16string& subject) {

@@ -86,7 +86,7 @@ class NoTasks : public ReadingTasks {
 public:
     void AddGetTask(const TMailMsgs&, int32_t) override { ++gets; }
     void AddDeleteTask(const TMailMsgs&) override {}
-    void AddSendTask(int32_t, const std::string&) override {}
+    void AddSendTask(int32_t, const TReplyDraft&) override {}
     int gets = 0;
 };
 

@@ -1,4 +1,6 @@
 #include "core/SignatureFile.h"
+#include "core/AccountKeys.h"
+#include "core/AppPaths.h"
 #include "core/CodePage.h"
 #include "core/IniFileWException.h"
 #include "support/AccountsFixture.h"
@@ -99,4 +101,41 @@ TEST_F(SignatureFile, FailedWriteKeepsTheOldFile) {
                   "Unable to write to " + (UserData() / "signature6.dat").string());
     }
     EXPECT_EQ(ReadSignatureLines(5), Lines{u"old"});
+}
+
+// What a reply reads on the worker: the same lines as ReadSignatureLines,
+// nothing that is no regular file (a FIFO without a writer would hold the
+// reader for good), and of a file past the cap its whole lines within it.
+TEST_F(SignatureFile, CappedReadTakesWholeLinesOfRegularFilesOnly) {
+    ScopedCodePage cp("windows-1252");
+    constexpr std::size_t cap = 16;
+    struct Case {
+        const char* why;
+        std::string bytes;
+        std::optional<Lines> expected;
+    } cases[] = {
+        {"small file as ReadSignatureLines reads it", "\xFF\xFE" + Le(u"-- \r\nA"),
+         Lines{u"-- ", u"A"}},
+        {"exactly the cap", "ab\r\ndefgh\r\nijk\r\n", Lines{u"ab", u"defgh", u"ijk"}},
+        {"past the cap: the cut line goes", "abc\r\ndefgh\r\nijklmnop\r\n",
+         Lines{u"abc", u"defgh"}},
+        {"past the cap right after a line end", "ab\r\ndefgh\r\nijk\r\nl",
+         Lines{u"ab", u"defgh", u"ijk"}},
+        {"UTF-16 past the cap", "\xFF\xFE" + Le(u"ab\r\ncd\r\nef\r\n"), Lines{u"ab", u"cd"}},
+        {"one long line past the cap", std::string(100, 'x'), Lines{}},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::create_directories(UserData());
+        WriteFileBytes(UserData() / "signature3.dat", c.bytes);
+        EXPECT_EQ(ReadSignatureLinesCapped(SignatureFileName(3), cap), c.expected) << c.why;
+    }
+
+    EXPECT_EQ(ReadSignatureLinesCapped(SignatureFileName(1), cap), std::nullopt) << "missing";
+    std::filesystem::create_directories(UserData() / "signature2.dat");
+    EXPECT_EQ(ReadSignatureLinesCapped(SignatureFileName(2), cap), std::nullopt) << "a folder";
+    EXPECT_EQ(SignatureFileIn(UserDataDir, 7), SignatureFileName(7));
+    const std::filesystem::path fifo = UserData() / "signature7.dat";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(ReadSignatureLinesCapped(SignatureFileName(7), cap), std::nullopt)
+        << "a FIFO without a writer";
 }

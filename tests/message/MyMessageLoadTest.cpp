@@ -111,6 +111,15 @@ TEST(TMyMessage, LoadHeadersReadsFieldsByTheirRules) {
          u""},
         {"8-bit subject read in the code page", {"Subject: caf\xe9"}, u"café", u""},
         {"first line folded onto nothing", {" Subject: x", "Subject: y"}, u"y", u""},
+        // A reply to such a sender goes to the very address.
+        {"raw UTF-8 address field (RFC 6532)",
+         {"From: \xD0\x90\xD0\xBD\xD0\xBD\xD0\xB0 <\xD0\xB0@\xD0\xB1.example>"},
+         u"",
+         u"Анна <а@б.example>"},
+        {"8-bit address field that is no UTF-8 read in the code page",
+         {"From: Ren\xe9 <r@x.example>"},
+         u"",
+         u"René <r@x.example>"},
     };
     for (const auto& c : cases) {
         TMyMessage m = Loaded(c.lines);

@@ -93,9 +93,11 @@ TEST(TMyMsgAddresses, AddListReadsEachPieceLikeTheMessagesDo) {
         {"tab ends nothing", u"x\ty@z.example", {{u"", u"x\ty@z.example", u"x\ty@z.example"}}},
         {"first @ decides", u"a@b@c d@e.f", {{u"", u"a@b@c", u"a@b@c"}}},
         {"lone @", u"@", {{u"", u"@", u"@"}}},
-        {"address through the code page",
-         u"Ж <ж@x.example>",
-         {{u"Ж", u"?@x.example", u"Ж <?@x.example>"}}},
+        // The code page (windows-1252) holds no Cyrillic; a reply goes to this
+        // very address all the same.
+        {"address beyond the code page keeps its letters",
+         u"Ж <ж@почта.рф>",
+         {{u"Ж", u"ж@почта.рф", u"Ж <ж@почта.рф>"}}},
     };
     for (const auto& c : cases) {
         TMyMsgAddresses list;

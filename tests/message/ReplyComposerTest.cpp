@@ -187,3 +187,41 @@ TEST(ReplyComposer, NoLineIsLongerThanSmtpTakes) {
     EXPECT_EQ(plain.find("Content-Transfer-Encoding"), std::string::npos);
     EXPECT_EQ(BodyOf(plain)[0], std::string(998, 'y'));
 }
+
+// Addresses from the account's settings and from the answered message keep
+// every letter whatever the code page: names are UTF-8 encoded words, a
+// domain beyond ASCII is its IDNA form (the Message-ID's too), a local part
+// beyond ASCII is UTF-8, for a server that offers SMTPUTF8.
+TEST(ReplyComposer, AddressesBeyondAsciiNeverMeetTheCodePage) {
+    ScopedCodePage cp("windows-1252");
+    const auto word = [](const std::u16string& name) {
+        return "=?UTF-8?B?" + Base64Encode(WideToUtf8(name)) + "?=";
+    };
+    TReplyDraft d = Draft();
+    d.Account.FullName = u"Иван";
+    d.Account.Addr = u"иван@почта.рф";
+    d.Account.ReplyTo = u"Ответ <otvet@почта.рф>";
+    d.Account.AutoCC = u"Ж <ж@mail.example>";
+    d.Account.AutoBCC = u"архив@почта.рф";
+    d.AnsweredFrom = u"Анна <anna@пример.рф>";
+    const std::string text = ComposeReply(d);
+    const std::vector<std::string> lines = SplitLines(text);
+    ASSERT_GT(lines.size(), 7u);
+    EXPECT_TRUE(std::regex_search(lines[0], std::regex("@xn--80a1acny\\.xn--p1ai>$"))) << lines[0];
+    const std::vector<std::string> expected = {
+        "From: " + word(u"Иван") + " <" + WideToUtf8(u"иван") + "@xn--80a1acny.xn--p1ai>",
+        "Reply-To: " + word(u"Ответ") + " <otvet@xn--80a1acny.xn--p1ai>",
+        "To: " + word(u"Анна") + " <anna@xn--e1afmkfd.xn--p1ai>",
+        "Cc: " + word(u"Ж") + " <" + WideToUtf8(u"ж") + "@mail.example>",
+        "Bcc: " + WideToUtf8(u"архив") + "@xn--80a1acny.xn--p1ai",
+    };
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.begin() + 7), expected);
+
+    // A plain ASCII reply is written as it always was.
+    d = Draft();
+    const std::vector<std::string> plain = SplitLines(ComposeReply(d));
+    ASSERT_GT(plain.size(), 3u);
+    EXPECT_TRUE(std::regex_search(plain[0], std::regex("@mail\\.example>$"))) << plain[0];
+    EXPECT_EQ(plain[2], "From: Ivan Petrov <ivan@mail.example>");
+    EXPECT_EQ(plain[3], "To: Anna Berg <anna@example.org>");
+}

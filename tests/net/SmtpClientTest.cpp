@@ -438,6 +438,83 @@ TEST(SmtpClient, ExtensionsAndAuthMechanisms) {
     }
 }
 
+// MAIL FROM declares 8-bit content where the server takes it (RFC 6152) and
+// an address or header beyond ASCII (RFC 6531); a message that needs
+// SMTPUTF8 is not offered to a server without it. The server refuses the
+// sender, so the whole dialogue is the MAIL FROM line.
+TEST(SmtpClient, MailFromDeclaresEightBitBodyAndSmtpUtf8) {
+    const std::string me = "me@example.org";
+    const std::string you = "you@example.org";
+    const std::string ivan = "\xD0\xB8\xD0\xB2\xD0\xB0\xD0\xBD@example.org"; // иван@
+    const std::string cafe = "caf\xC3\xA9";
+    const TFailure meRefused{TFailureKind::SenderRefused, me};
+    struct Case {
+        const char* name;
+        const char* ehlo;
+        std::string sender;
+        std::string recipient;
+        std::string body;
+        bool utf8Header;
+        std::string mailFrom; // empty: nothing is sent after the hello
+        TFailure failure;
+    } cases[] = {
+        {"7-bit body with 8BITMIME", "8BITMIME", me, you, "plain", false,
+         "MAIL FROM:<me@example.org>", meRefused},
+        {"8-bit body with 8BITMIME", "8BITMIME", me, you, cafe, false,
+         "MAIL FROM:<me@example.org> BODY=8BITMIME", meRefused},
+        {"8-bit body, keyword in lower case", "8bitmime", me, you, cafe, false,
+         "MAIL FROM:<me@example.org> BODY=8BITMIME", meRefused},
+        {"8-bit body without 8BITMIME", "PIPELINING", me, you, cafe, false,
+         "MAIL FROM:<me@example.org>", meRefused},
+        {"sender beyond ASCII with SMTPUTF8",
+         "8BITMIME|SMTPUTF8",
+         ivan,
+         you,
+         "plain",
+         false,
+         "MAIL FROM:<" + ivan + "> SMTPUTF8",
+         {TFailureKind::SenderRefused, ivan}},
+        {"recipient beyond ASCII and an 8-bit body", "SMTPUTF8|8BITMIME", me, ivan, cafe, false,
+         "MAIL FROM:<me@example.org> BODY=8BITMIME SMTPUTF8", meRefused},
+        {"header beyond ASCII only", "SMTPUTF8", me, you, "plain", true,
+         "MAIL FROM:<me@example.org> SMTPUTF8", meRefused},
+        {"recipient beyond ASCII without SMTPUTF8",
+         "8BITMIME",
+         me,
+         ivan,
+         "plain",
+         false,
+         "",
+         {TFailureKind::NonAsciiAddress, ivan}},
+        {"header beyond ASCII without SMTPUTF8",
+         "8BITMIME",
+         me,
+         you,
+         "plain",
+         true,
+         "",
+         {TFailureKind::NonAsciiAddress, ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string script = kGreet + Ehlo(c.ehlo);
+        if (!c.mailFrom.empty())
+            script += "C: " + c.mailFrom + "\nS: 553 5.7.1 not today\n";
+        TFakeLineStream stream(ScriptChunks(script));
+        TSmtpClient client(stream);
+        client.Open("mail.example", kNoLogin);
+        try {
+            client.SendMail(c.sender, {c.recipient}, {"Subject: hi", "", c.body}, c.utf8Header);
+            ADD_FAILURE() << "no error";
+        } catch (const ENetError& e) {
+            EXPECT_EQ(e.Reason().Kind, c.failure.Kind) << FailureKindName(e.Reason().Kind);
+            EXPECT_EQ(e.Reason().Subject, c.failure.Subject);
+        }
+        EXPECT_EQ(stream.Written(), ExpectedClientLines(script));
+        EXPECT_TRUE(client.Usable());
+    }
+}
+
 TEST(SmtpClient, RepliesPastTheLineLimitBreakTheSession) {
     std::string script = "S: 220 ready\nC: EHLO mail.example\n";
     for (int i = 0; i < 20; ++i)

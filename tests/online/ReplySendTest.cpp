@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <sys/wait.h>
 
 namespace {
@@ -143,6 +144,7 @@ TEST(ReplySend, ArrivesAtTheSinkAsComposedAndReadsBackInPython) {
     ASSERT_EQ(messages.size(), 1u);
     const TSinkMessage& m = messages[0];
     EXPECT_EQ(m.sender, "ivan@mail.example");
+    EXPECT_EQ(m.mailOptions, "BODY=8BITMIME");
     EXPECT_EQ(m.recipients, (std::vector<std::string>{"anna@example.org", "boss@mail.example",
                                                       "archive@mail.example"}));
     // Byte for byte the composed text, less its Bcc line.
@@ -173,6 +175,213 @@ TEST(ReplySend, ArrivesAtTheSinkAsComposedAndReadsBackInPython) {
                         "User-Agent: Ostrel v2.0",
                     }));
     EXPECT_EQ(ParsedByPython(m.content), kParsed);
+}
+
+// The sink offers 8BITMIME: MAIL FROM says BODY=8BITMIME exactly when the
+// reply goes out with 8-bit bytes. Header texts beyond ASCII are encoded
+// words, so only the body decides.
+TEST(ReplySend, MailFromDeclaresAnEightBitBody) {
+    ScopedCodePage cp("windows-1252");
+    const struct {
+        const char* name;
+        std::u16string fullName;
+        std::u16string text;
+        const char* mailOptions;
+    } cases[] = {
+        {"plain ASCII reply", u"Ivan Petrov", u"Fine by me.", ""},
+        {"Cyrillic name, ASCII body", u"Иван Петров", u"Fine by me.", ""},
+        {"Cyrillic body", u"Ivan Petrov", u"Да", "BODY=8BITMIME"},
+    };
+    TSmtpSink sink;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sink.Clear();
+        TReplyDraft draft = Draft(sink.PlainPort());
+        draft.Account.FullName = c.fullName;
+        draft.Account.Org.clear();
+        draft.AnsweredSubject = u"Friday";
+        draft.Text = c.text;
+        draft.Signature.reset();
+        FakeTaskHost host;
+        TWorkerContext ctx;
+        ctx.Accounts = {draft.Account};
+        ctx.Connection = MakeConnectionSettings(5, 5, sink.CaFile());
+        ctx.Host = &host;
+        SendMessage(ctx, SendTask(ComposeReply(draft)));
+        EXPECT_EQ(host.Reports(), std::vector<std::string>{"note 22 kind 0"});
+        const std::vector<TSinkMessage> messages = sink.Messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].sender, "ivan@mail.example");
+        EXPECT_EQ(messages[0].mailOptions, c.mailOptions);
+    }
+}
+
+// Addresses beyond ASCII, from the answered message and from the account's
+// settings, never meet the code page: names go as UTF-8 encoded words, a
+// domain in its IDNA form to any server; a local part beyond ASCII goes raw
+// UTF-8 with SMTPUTF8 to a server that offers it, and to any other server not
+// at all: note 16 names the address and nothing is sent.
+TEST(ReplySend, InternationalAddressesArriveOrFailClearly) {
+    ScopedCodePage cp("windows-1252");
+    ScopedEnv tz("TZ", "UTC");
+    const struct {
+        const char* name;
+        bool utf8Sink;
+        std::u16string addr;
+        std::u16string answeredFrom;
+        std::u16string replyTo;
+        std::u16string autoCC;
+        // What went out, or the address note 16 names when nothing did.
+        const char* sender;
+        std::vector<std::string> recipients;
+        const char* mailOptions;
+        const char* parsed; // From, To, Cc and Reply-To as Python reads them
+        const char* refused;
+    } cases[] = {
+        {"domains beyond ASCII go as IDNA to any server",
+         false,
+         u"ivan@почта.рф",
+         u"Анна Берг <anna@пример.рф>",
+         u"Ответы <replies@почта.рф>",
+         u"Bücher <buch@bücher.example>",
+         "ivan@xn--80a1acny.xn--p1ai",
+         {"anna@xn--e1afmkfd.xn--p1ai", "buch@xn--bcher-kva.example"},
+         "BODY=8BITMIME",
+         "From: Иван Петров <ivan@xn--80a1acny.xn--p1ai>\n"
+         "To: Анна Берг <anna@xn--e1afmkfd.xn--p1ai>\n"
+         "Cc: Bücher <buch@xn--bcher-kva.example>\n"
+         "Reply-To: Ответы <replies@xn--80a1acny.xn--p1ai>",
+         nullptr},
+        {"a local part beyond ASCII goes with SMTPUTF8",
+         true,
+         u"иван@почта.рф",
+         u"Анна <анна@пример.рф>",
+         u"",
+         u"",
+         "иван@xn--80a1acny.xn--p1ai",
+         {"анна@xn--e1afmkfd.xn--p1ai"},
+         "BODY=8BITMIME SMTPUTF8",
+         "From: Иван Петров <иван@xn--80a1acny.xn--p1ai>\n"
+         "To: Анна <анна@xn--e1afmkfd.xn--p1ai>\n"
+         "Cc: -\n"
+         "Reply-To: -",
+         nullptr},
+        {"a recipient beyond ASCII without SMTPUTF8 is not sent",
+         false,
+         u"ivan@mail.example",
+         u"Анна <анна@пример.рф>",
+         u"",
+         u"",
+         nullptr,
+         {},
+         nullptr,
+         nullptr,
+         "анна@xn--e1afmkfd.xn--p1ai"},
+        {"a Reply-To beyond ASCII without SMTPUTF8 is not sent",
+         false,
+         u"ivan@mail.example",
+         u"anna@example.org",
+         u"ответ@mail.example",
+         u"",
+         nullptr,
+         {},
+         nullptr,
+         nullptr,
+         "ответ@mail.example"},
+    };
+    TSmtpSink sink;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sink.Clear();
+        TReplyDraft draft = Draft(c.utf8Sink ? sink.Utf8Port() : sink.PlainPort());
+        draft.Account.Addr = c.addr;
+        draft.Account.ReplyTo = c.replyTo;
+        draft.Account.AutoCC = c.autoCC;
+        draft.Account.AutoBCC.clear();
+        draft.AnsweredFrom = c.answeredFrom;
+        const std::string text = ComposeReply(draft);
+        FakeTaskHost host;
+        TWorkerContext ctx;
+        ctx.Accounts = {draft.Account};
+        ctx.Connection = MakeConnectionSettings(5, 5, sink.CaFile());
+        ctx.Host = &host;
+        SendMessage(ctx, SendTask(text));
+        const std::vector<TSinkMessage> messages = sink.Messages();
+        if (c.refused) {
+            EXPECT_EQ(host.Reports(), std::vector<std::string>{"note 16 kind 2"});
+            const std::vector<TNote> notes = host.Notes();
+            ASSERT_EQ(notes.size(), 1u);
+            EXPECT_EQ(notes[0].Reason.Kind, TFailureKind::NonAsciiAddress);
+            EXPECT_EQ(notes[0].Reason.Subject, c.refused);
+            EXPECT_TRUE(messages.empty());
+            continue;
+        }
+        EXPECT_EQ(host.Reports(), std::vector<std::string>{"note 22 kind 0"});
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].sender, c.sender);
+        EXPECT_EQ(messages[0].recipients, c.recipients);
+        EXPECT_EQ(messages[0].mailOptions, c.mailOptions);
+        EXPECT_EQ(messages[0].content, text);
+        const std::string parsed = ParsedByPython(messages[0].content);
+        const std::string heads = parsed.substr(0, parsed.find("\nBcc:"));
+        const std::string replyTo = parsed.substr(parsed.find("\nReply-To:"));
+        EXPECT_EQ(heads + replyTo.substr(0, replyTo.find('\n', 1)), c.parsed);
+        EXPECT_NE(parsed.find("\ndefects: 0\n"), std::string::npos) << parsed;
+    }
+}
+
+// The window queues the reply without its signature; the send task reads the
+// account's signature file from its own folder, at most its first 64 KiB
+// of whole lines, and no file is no signature.
+TEST(ReplySend, TheSendTaskAddsTheSignatureFile) {
+    ScopedCodePage cp("windows-1252");
+    using Lines = std::vector<std::u16string>;
+    std::string huge;
+    Lines cappedLines;
+    for (int i = 0; huge.size() < 1024 * 1024; ++i) {
+        const std::string line = "line " + std::to_string(i);
+        huge += line + "\r\n";
+        if (huge.size() <= 64 * 1024)
+            cappedLines.push_back(Utf8ToWide(line));
+    }
+    const struct {
+        const char* name;
+        std::optional<std::string> file;
+        std::optional<Lines> signature;
+    } cases[] = {
+        {"no signature file", std::nullopt, std::nullopt},
+        {"UTF-8 signature with its mark", "\xEF\xBB\xBF-- \r\n\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\r\n",
+         Lines{u"-- ", u"Иван"}},
+        {"a file of a megabyte: its first 64 KiB of lines", huge, cappedLines},
+    };
+    TSmtpSink sink;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sink.Clear();
+        TempDir dir;
+        if (c.file)
+            WriteFileBytes(dir / "signature4.dat", *c.file);
+        TReplyDraft draft = Draft(sink.PlainPort());
+        draft.Signature.reset();
+        FakeTaskHost host;
+        TWorkerContext ctx;
+        ctx.Accounts = {draft.Account};
+        ctx.Connection = MakeConnectionSettings(5, 5, sink.CaFile());
+        ctx.Host = &host;
+        ctx.UserDataDir = dir.wide();
+        TOnlineTask task;
+        task.Kind = TTaskKind::Send;
+        task.AcntIndex = 0;
+        task.Reply = draft;
+        SendMessage(ctx, task);
+        EXPECT_EQ(host.Reports(), std::vector<std::string>{"note 22 kind 0"});
+        const std::vector<TSinkMessage> messages = sink.Messages();
+        ASSERT_EQ(messages.size(), 1u);
+        draft.Signature = c.signature;
+        const std::string expected = ComposeReply(draft);
+        const std::string& got = messages[0].content;
+        EXPECT_EQ(got.substr(got.find("\r\n\r\n")), expected.substr(expected.find("\r\n\r\n")));
+    }
 }
 
 // A server that does not offer 8BITMIME gets the body quoted-printable, and

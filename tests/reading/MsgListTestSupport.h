@@ -7,6 +7,7 @@
 #include "core/AppPaths.h"
 #include "core/CodePage.h"
 #include "online/IncomingStore.h"
+#include "online/QueuedReply.h"
 #include "reading/ReadingTasks.h"
 #include "support/TestHelpers.h"
 
@@ -93,11 +94,14 @@ public:
         getViewers.push_back(viewerIndex);
     }
     void AddDeleteTask(const TMailMsgs& msgs) override { deletes.push_back(msgs); }
-    void AddSendTask(int32_t position, const std::string& msgText) override {
-        sends.emplace_back(position, msgText);
+    // The reply as the send task composes it, signature file and all.
+    void AddSendTask(int32_t position, const TReplyDraft& reply) override {
+        drafts.push_back(reply);
+        sends.emplace_back(position, ComposeQueuedReply(reply, UserDataDir));
     }
     std::vector<TMailMsgs> gets;
     std::vector<int32_t> getViewers;
     std::vector<TMailMsgs> deletes;
     std::vector<std::pair<int32_t, std::string>> sends;
+    std::vector<TReplyDraft> drafts;
 };

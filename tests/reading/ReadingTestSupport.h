@@ -8,6 +8,7 @@
 #include "core/LanguageFile.h"
 #include "message/MimeMessage.h"
 #include "online/IncomingStore.h"
+#include "online/QueuedReply.h"
 #include "reading/ReadingTasks.h"
 #include "support/QtTestSupport.h"
 #include "support/TestHelpers.h"
@@ -30,12 +31,15 @@ public:
         gets.push_back({msgs, viewerIndex});
     }
     void AddDeleteTask(const TMailMsgs& msgs) override { deletes.push_back(msgs); }
-    void AddSendTask(int32_t position, const std::string& msgText) override {
-        sends.emplace_back(position, msgText);
+    // The reply as the send task composes it, signature file and all.
+    void AddSendTask(int32_t position, const TReplyDraft& reply) override {
+        drafts.push_back(reply);
+        sends.emplace_back(position, ComposeQueuedReply(reply, UserDataDir));
     }
     std::vector<Get> gets;
     std::vector<TMailMsgs> deletes;
     std::vector<std::pair<int32_t, std::string>> sends;
+    std::vector<TReplyDraft> drafts;
 };
 
 // A program folder: UserData with its incoming store, windows-1252.

@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QtTest>
+#include <sys/stat.h>
 
 namespace {
 
@@ -251,6 +252,41 @@ private slots:
         ClickReply(*form);
         QCOMPARE(tasks.sends.size(), std::size_t(2));
         delete form;
+    }
+
+    // The window never opens the signature file: a slow disk, a huge file or
+    // a FIFO with no writer (which held the window for good) can't hold it.
+    // The send task reads it; without a file there is no signature.
+    void signatureFileIsReadByTheSendTaskNotTheWindow() {
+        const struct {
+            const char* name;
+            bool fifo;
+            bool file;
+            const char* ending;
+        } cases[] = {
+            {"a signature file", false, true, "\r\n\r\nThanks\r\n\r\n-- \r\nBob\r\n\r\n\r\n"},
+            {"no signature file", false, false, "\r\n\r\nThanks\r\n\r\n\r\n"},
+            {"a FIFO with no writer", true, false, "\r\n\r\nThanks\r\n\r\n\r\n"},
+        };
+        for (const auto& c : cases) {
+            ReadingFolder folder;
+            folder.WriteMessage(1, "From: a@example.org\r\nSubject: s\r\n\r\nbody\r\n");
+            Accounts accounts({MailAccount(1)});
+            const std::filesystem::path signature = folder.dir / "UserData" / "signature1.dat";
+            if (c.file)
+                WriteSignatureLines(1, {u"-- ", u"Bob"});
+            if (c.fifo)
+                QVERIFY(mkfifo(signature.c_str(), 0600) == 0);
+            RecordingTasks tasks;
+            QPointer<TViewMsgForm> form = OpenViewer(tasks);
+            form->ShowMail(MailEntry(1));
+            form->ReplyPanel->ReplyWindow->setPlainText(QStringLiteral("Thanks"));
+            ClickReply(*form);
+            QVERIFY2(tasks.drafts.size() == 1, c.name);
+            QVERIFY2(!tasks.drafts[0].Signature.has_value(), c.name);
+            QVERIFY2(tasks.sends[0].second.ends_with(c.ending), c.name);
+            delete form;
+        }
     }
 
     void escapeInTheReplyBoxClosesTheViewer() {

@@ -2,7 +2,7 @@
 """SMTP server on 127.0.0.1 that records what it receives, for the send tests.
 
 Listens on free ports, one per profile, prints one line
-"PORTS plain=<n> starttls=<n> implicit=<n> plainonly=<n> cramonly=<n>" on stdout,
+"PORTS plain=<n> starttls=<n> implicit=<n> plainonly=<n> cramonly=<n> utf8=<n>" on stdout,
 then serves until stdin closes (the test that started it ended) or
 --lifetime seconds have passed.
 
@@ -13,6 +13,7 @@ Profiles:
   plainonly  no TLS; AUTH PLAIN only
   cramonly   no TLS; the AUTH extension lists CRAM-MD5 alone (LOGIN and PLAIN
              still work when a client tries them, so that a try is recorded)
+  utf8       no TLS; SMTPUTF8 offered (the others refuse commands beyond ASCII)
 
 Refusals, on every profile: a sender whose local part begins with "refuse" is
 refused at MAIL FROM (553), such a recipient at RCPT TO (550), and a message
@@ -23,6 +24,7 @@ Records, in --record (a folder): events.txt, one line per event, fields
 separated by tabs, written before the reply that ends the step:
   login <profile> <mechanism> <user> <password> <tls 0|1>
   message <profile> <n> <sender> <recipients, space-separated> <tls 0|1> <user or ->
+          <MAIL FROM parameters, space-separated>
 and the content of message n, as received (CR LF line ends, dots unstuffed),
 in <n>.eml.
 """
@@ -64,7 +66,7 @@ class Recorder:
         with open(os.path.join(self.folder, "%d.eml" % n), "wb") as f:
             f.write(envelope.original_content or envelope.content or b"")
         self.event(["message", profile, n, envelope.mail_from, " ".join(envelope.rcpt_tos),
-                    1 if tls else 0, user or "-"])
+                    1 if tls else 0, user or "-", " ".join(envelope.mail_options)])
 
 
 def refused(address):
@@ -153,6 +155,9 @@ def main():
             if profile == "plainonly":
                 return SMTP(Handler(profile, recorder), auth_require_tls=False,
                             auth_exclude_mechanism=["LOGIN"], **options)
+            if profile == "utf8":
+                return SMTP(Handler(profile, recorder), auth_require_tls=False,
+                            enable_SMTPUTF8=True, **options)
             if profile == "cramonly":
                 return SMTP(CramOnlyHandler(profile, recorder), auth_require_tls=False,
                             **options)
@@ -161,7 +166,7 @@ def main():
 
     ports = []
     servers = []
-    for profile in ("plain", "starttls", "implicit", "plainonly", "cramonly"):
+    for profile in ("plain", "starttls", "implicit", "plainonly", "cramonly", "utf8"):
         server = loop.run_until_complete(loop.create_server(
             factory(profile), host="127.0.0.1", port=0,
             ssl=context if profile == "implicit" else None))

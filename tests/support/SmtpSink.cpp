@@ -116,9 +116,11 @@ TSmtpSink::TSmtpSink(const std::string& user, const std::string& password)
                 plainOnly_ = port;
             else if (name == "cramonly")
                 cramOnly_ = port;
+            else if (name == "utf8")
+                utf8_ = port;
         }
     }
-    if (!plain_ || !starttls_ || !implicit_ || !plainOnly_ || !cramOnly_) {
+    if (!plain_ || !starttls_ || !implicit_ || !plainOnly_ || !cramOnly_ || !utf8_) {
         this->~TSmtpSink();
         throw std::runtime_error("the SMTP sink reported no ports (is python3-aiosmtpd there?)");
     }
@@ -173,7 +175,7 @@ std::vector<TSinkLogin> TSmtpSink::Logins() const {
 std::vector<TSinkMessage> TSmtpSink::Messages() const {
     std::vector<TSinkMessage> out;
     for (const auto& e : Events()) {
-        if (e.size() != 7 || e[0] != "message")
+        if (e.size() < 7 || e[0] != "message")
             continue;
         TSinkMessage m;
         m.profile = e[1];
@@ -181,6 +183,7 @@ std::vector<TSinkMessage> TSmtpSink::Messages() const {
         m.recipients = e[4].empty() ? std::vector<std::string>{} : SplitAt(e[4], ' ');
         m.tls = e[5] == "1";
         m.user = e[6];
+        m.mailOptions = e.size() > 7 ? e[7] : std::string();
         m.content = ReadFileBytes(dir_->path() / (e[2] + ".eml"));
         out.push_back(std::move(m));
     }

@@ -2,7 +2,7 @@
 // Starts tests/servers/smtp_sink.py on 127.0.0.1 for the lifetime of the
 // object: an SMTP server (aiosmtpd) that records the logins and messages it
 // receives. It listens on one free port per profile (see the script): plain,
-// STARTTLS, implicit TLS, AUTH PLAIN only, AUTH CRAM-MD5 only. Its
+// STARTTLS, implicit TLS, AUTH PLAIN only, AUTH CRAM-MD5 only, SMTPUTF8. Its
 // certificate is the test CA's (support/TestCerts.h) for localhost and
 // 127.0.0.1. Senders and recipients whose local part begins with "refuse" are
 // refused, and so is a message with the header line "X-Refuse: data".
@@ -28,6 +28,9 @@ struct TSinkMessage {
     std::vector<std::string> recipients;
     bool tls = false;
     std::string user; // "-" without a login
+    // The parameters of MAIL FROM after the address, upper case, as sent
+    // ("BODY=8BITMIME SMTPUTF8"); empty without any.
+    std::string mailOptions;
     std::string content;
 };
 
@@ -45,6 +48,7 @@ public:
     std::uint16_t ImplicitTlsPort() const { return implicit_; }
     std::uint16_t PlainOnlyPort() const { return plainOnly_; }
     std::uint16_t CramOnlyPort() const { return cramOnly_; }
+    std::uint16_t Utf8Port() const { return utf8_; }
     const std::string& CaFile() const;
 
     // What was recorded so far (the sink writes before it answers).
@@ -59,5 +63,6 @@ private:
     std::unique_ptr<TempDir> dir_;
     int pid_ = -1;
     int stdinFd_ = -1;
-    std::uint16_t plain_ = 0, starttls_ = 0, implicit_ = 0, plainOnly_ = 0, cramOnly_ = 0;
+    std::uint16_t plain_ = 0, starttls_ = 0, implicit_ = 0, plainOnly_ = 0, cramOnly_ = 0,
+                  utf8_ = 0;
 };
