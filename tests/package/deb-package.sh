@@ -18,7 +18,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = ostrel ] || { echo "Package: $(field Package)"; exit 1; }
 [ "$(field Version)" = "$version" ] || { echo "Version: $(field Version)"; exit 1; }
 [ "$(field Section)" = mail ] || { echo "Section: $(field Section)"; exit 1; }
-# Computed by dpkg-shlibdeps from the program's libraries.
+# Computed by dpkg-shlibdeps from the program's libraries; libcurl, opened at
+# first use, is named by the packaging itself.
 depends=$(field Depends)
 for lib in libqt6widgets6 libgmime-3.0 libcurl libssl3 libc6; do
   printf '%s\n' "$depends" | grep -q "$lib" || { echo "Depends lacks $lib: $depends"; exit 1; }
