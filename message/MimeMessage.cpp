@@ -114,6 +114,28 @@ GMimeContentDisposition* WritableDisposition(GMimeContentDisposition* dispositio
     return clean;
 }
 
+// The text before the first part and after the last is written back as it
+// was read, less what GMime drops on the way (NUL bytes): a line there that
+// only just missed being the boundary (a NUL after "--boundary--") would
+// become it, and the written file would end the container early.
+bool BoundaryInText(GMimeMultipart* container) {
+    const char* boundary = g_mime_multipart_get_boundary(container);
+    if (!boundary || !*boundary)
+        return false;
+    const std::string mark = std::string("--") + boundary;
+    for (const char* text :
+         {g_mime_multipart_get_prologue(container), g_mime_multipart_get_epilogue(container)}) {
+        if (!text)
+            continue;
+        const std::string_view view(text);
+        for (std::size_t at = view.find(mark); at != std::string_view::npos;
+             at = view.find(mark, at + 1))
+            if (at == 0 || view[at - 1] == '\n' || view[at - 1] == '\r')
+                return true;
+    }
+    return false;
+}
+
 void RepairForWriting(GMimeObject* object) {
     GMimeHeaderList* list = g_mime_object_get_header_list(object);
     // Of repeated content headers the object holds the last; writing would
@@ -179,7 +201,7 @@ void RepairForWriting(GMimeObject* object) {
     // GMime's parser limits the nesting, so this recursion is bounded too.
     if (GMIME_IS_MULTIPART(object)) {
         GMimeMultipart* container = GMIME_MULTIPART(object);
-        if (!g_mime_multipart_get_boundary(container))
+        if (!g_mime_multipart_get_boundary(container) || BoundaryInText(container))
             g_mime_multipart_set_boundary(container, nullptr); // a fresh random one
         const int parts = g_mime_multipart_get_count(container);
         for (int i = 0; i < parts; ++i)

@@ -154,6 +154,25 @@ TEST(MimeMessageWrite, UnterminatedMultipartKeepsItsTexts) {
     EXPECT_EQ(after.Parts()[1].Lines, lastLines);
 }
 
+// The text before the first part holds a line that only a NUL keeps from
+// being the closing boundary; the writer drops the NUL.
+TEST(MimeMessageWrite, ABoundaryLineInThePrologueDoesNotEndTheWrittenContainer) {
+    using namespace std::string_literals;
+    const std::string bytes = "From: a\r\nContent-Type: multipart/related; boundary=rel\r\n\r\n"
+                              "before\r\n--rel--\r\0\r\n"
+                              "--rel\r\nContent-Type: text/plain\r\n\r\nhi\r\n--rel--\r\n"s;
+    TMimeMessage m;
+    m.LoadFromString(bytes);
+    ASSERT_EQ(m.Parts().size(), 1u);
+    m.AddRelatedFilePart("GIF89a", "a.gif", "<http://x/a.gif>", "image/gif");
+    TMimeMessage back;
+    back.LoadFromString(m.SaveToString());
+    EXPECT_EQ(back.ContentType(), "multipart/related");
+    ASSERT_EQ(back.Parts().size(), 2u);
+    EXPECT_EQ(back.Parts()[0].Lines, m.Parts()[0].Lines);
+    EXPECT_EQ(back.Parts()[1].ContentID, "<http://x/a.gif>");
+}
+
 TEST(MimeMessageWrite, SecondFileJoinsTheSameRelatedContainer) {
     TMimeMessage m;
     m.LoadFromString(FixtureBytes("mime-alternative"));
