@@ -5,6 +5,7 @@
 #include "config/MailAccountForm.h"
 #include "config/RSSAccountForm.h"
 #include "config/SettingsForm.h"
+#include "ui/BuiltAtFirstUse.h"
 
 TConfigWindows::TConfigWindows(TRootForm& root) : root_(root) {
     root_.ShowSettings = [this] { ShowSettings(); };
@@ -27,25 +28,15 @@ TSettingsForm* TConfigWindows::Settings() {
     if (!settings_) {
         settings_ = std::make_unique<TSettingsForm>(&root_.CheckMailTimer);
         settings_->EditMailAccount = [this](const TAcnt& a) {
-            return MailEditor()->EditAccount(a);
+            return BuiltAtFirstUse(mailEditor_)->EditAccount(a);
         };
-        settings_->EditRSSAccount = [this](const TAcnt& a) { return RssEditor()->EditAccount(a); };
+        settings_->EditRSSAccount = [this](const TAcnt& a) {
+            return BuiltAtFirstUse(rssEditor_)->EditAccount(a);
+        };
         settings_->RunAddAccountWizard = [this] { RunWizard(); };
         settings_->SettingsApplied = [r = &root_] { r->SettingsApplied(); };
     }
     return settings_.get();
-}
-
-TMailAccountForm* TConfigWindows::MailEditor() {
-    if (!mailEditor_)
-        mailEditor_ = std::make_unique<TMailAccountForm>();
-    return mailEditor_.get();
-}
-
-TRSSAccountForm* TConfigWindows::RssEditor() {
-    if (!rssEditor_)
-        rssEditor_ = std::make_unique<TRSSAccountForm>();
-    return rssEditor_.get();
 }
 
 void TConfigWindows::ShowSettings() {

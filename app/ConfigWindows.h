@@ -28,8 +28,6 @@ public:
 
 private:
     TSettingsForm* Settings();
-    TMailAccountForm* MailEditor();
-    TRSSAccountForm* RssEditor();
 
     TRootForm& root_;
     std::unique_ptr<TSettingsForm> settings_;

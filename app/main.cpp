@@ -23,6 +23,7 @@
 #include "reading/ViewerOpening.h"
 #include "ui/AboutForm.h"
 #include "ui/AdvertForm.h"
+#include "ui/BuiltAtFirstUse.h"
 #include "ui/Dialogs.h"
 #include "ui/FeedbackForm.h"
 #include "ui/NewMailSound.h"
@@ -56,13 +57,6 @@ int Refuse(const QString& text) {
     std::fprintf(stderr, "ostrel: %s\n", text.toLocal8Bit().constData());
     QMessageBox::critical(nullptr, QStringLiteral("Ostrel"), text);
     return 1;
-}
-
-// The window, built now if it was not yet.
-template <class Form> Form* Built(std::unique_ptr<Form>& window) {
-    if (!window)
-        window = std::make_unique<Form>();
-    return window.get();
 }
 
 } // namespace
@@ -130,10 +124,10 @@ int main(int argc, char** argv) {
     std::unique_ptr<TFeedbackForm> feedback;
     root->SetWindows(online.get(), nullptr, nullptr, nullptr);
     root->SetWindowMakers({
-        .about = [&about] { return Built(about); },
-        .advert = [&advert] { return Built(advert); },
-        .feedback = [&feedback] { return Built(feedback); },
-        .password = [&password] { return Built(password); },
+        .about = [&about] { return BuiltAtFirstUse(about); },
+        .advert = [&advert] { return BuiltAtFirstUse(advert); },
+        .feedback = [&feedback] { return BuiltAtFirstUse(feedback); },
+        .password = [&password] { return BuiltAtFirstUse(password); },
         .messageList =
             [&msgList, &readingTasks] {
                 if (!msgList) {
