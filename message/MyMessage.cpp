@@ -203,6 +203,9 @@ void TMyMessage::SaveToStrings(std::vector<std::string>& target) {
         body.push_back(WideToUtf8(line));
     if (TransferEncoding.empty() && HasOverlongLine(body))
         TransferEncoding = "quoted-printable";
+    // RFC 2045 6.2: 8-bit data is labelled; a 7-bit body needs no label.
+    if (TransferEncoding.empty() && HasEightBitByte(body))
+        TransferEncoding = "8bit";
     if (IsQuotedPrintable(TransferEncoding))
         body = QuotedPrintableLines(body);
     if (!TransferEncoding.empty())

@@ -52,7 +52,7 @@ TEST(TMyMessage, SaveToStringsWritesTheQuickReplyLayout) {
     m.Body = {u"Thanks,", u"Иван"};
 
     const std::vector<std::string> lines = Saved(m);
-    ASSERT_EQ(lines.size(), 18u);
+    ASSERT_EQ(lines.size(), 19u);
     EXPECT_TRUE(std::regex_match(lines[0], std::regex("Message-ID: <[A-Za-z0-9$.]{30}"
                                                       "@mail\\.example>")))
         << lines[0];
@@ -68,6 +68,8 @@ TEST(TMyMessage, SaveToStringsWritesTheQuickReplyLayout) {
         "Subject: Re: Offer",
         "Content-Type: text/plain;",
         "              charset=\"UTF-8\"",
+        // The body is 8-bit UTF-8, and says so (RFC 2045).
+        "Content-Transfer-Encoding: 8bit",
         "MIME-Version: 1.0",
         "User-Agent: Ostrel v2.0",
         "",

@@ -188,6 +188,47 @@ TEST(ReplyComposer, NoLineIsLongerThanSmtpTakes) {
     EXPECT_EQ(BodyOf(plain)[0], std::string(998, 'y'));
 }
 
+// A reply with 8-bit text in its body went out without saying so; RFC 2045
+// wants 8-bit data labelled "8bit". A 7-bit body stays without a label (see
+// WritesTheWholeReply for its bytes), a quoted-printable one names only that.
+TEST(ReplyComposer, EightBitBodyIsLabelled) {
+    ScopedCodePage cp("windows-1252");
+    const struct {
+        const char* name;
+        std::u16string text;
+        std::optional<std::vector<std::u16string>> signature;
+        const char* label; // nullptr: no Content-Transfer-Encoding line
+    } cases[] = {
+        {"ASCII text and signature", u"Fine by me.", std::vector<std::u16string>{u"-- "}, nullptr},
+        {"Cyrillic text", u"Да", std::nullopt, "8bit"},
+        {"a Latin-1 letter", u"Grüße", std::nullopt, "8bit"},
+        {"ASCII text, 8-bit signature", u"ok", std::vector<std::u16string>{u"Иван"}, "8bit"},
+        {"a line past 998 bytes", std::u16string(999, u'x') + u"Ж", std::nullopt,
+         "quoted-printable"},
+        {"8-bit header texts, ASCII body", u"ok", std::nullopt, nullptr},
+    };
+    for (const auto& c : cases) {
+        TReplyDraft d = Draft();
+        d.Text = c.text;
+        d.Signature = c.signature;
+        d.AnsweredSubject = u"Встреча";
+        const std::string text = ComposeReply(d);
+        const std::string header = text.substr(0, text.find("\r\n\r\n") + 2);
+        size_t labels = 0;
+        for (size_t at = header.find("Content-Transfer-Encoding:"); at != std::string::npos;
+             at = header.find("Content-Transfer-Encoding:", at + 1))
+            ++labels;
+        EXPECT_EQ(labels, c.label ? 1u : 0u) << c.name;
+        if (c.label) {
+            EXPECT_NE(header.find("\r\nContent-Transfer-Encoding: " + std::string(c.label) +
+                                  "\r\nMIME-Version: 1.0\r\n"),
+                      std::string::npos)
+                << c.name << "\n"
+                << header;
+        }
+    }
+}
+
 // Addresses from the account's settings and from the answered message keep
 // every letter whatever the code page: names are UTF-8 encoded words, a
 // domain beyond ASCII is its IDNA form (the Message-ID's too), a local part

@@ -86,7 +86,7 @@ std::string ParsedByPython(const std::string& message) {
         "policy=email.policy.default)\n"
         "out = []\n"
         "for n in (\"From\", \"To\", \"Cc\", \"Bcc\", \"Reply-To\", \"Organization\", \"Subject\", "
-        "\"In-Reply-To\", \"References\"):\n"
+        "\"In-Reply-To\", \"References\", \"Content-Transfer-Encoding\"):\n"
         "    out.append(n + \": \" + str(m.get(n, \"-\")))\n"
         "out.append(\"defects: \" + str(len(m.defects)))\n"
         "out.append(m.get_content())\n"
@@ -113,6 +113,7 @@ const char* kParsed = "From: Иван Петров <ivan@mail.example>\n"
                       "Subject: Re: Встреча в пятницу\n"
                       "In-Reply-To: <c@x.example>\n"
                       "References: <a@x.example> <c@x.example>\n"
+                      "Content-Transfer-Encoding: 8bit\n"
                       "defects: 0\n"
                       "Да, в пятницу удобно.\n"
                       ".\n"
@@ -171,6 +172,7 @@ TEST(ReplySend, ArrivesAtTheSinkAsComposedAndReadsBackInPython) {
                         " <c@x.example>",
                         "Content-Type: text/plain;",
                         "              charset=\"UTF-8\"",
+                        "Content-Transfer-Encoding: 8bit",
                         "MIME-Version: 1.0",
                         "User-Agent: Ostrel v2.0",
                     }));
@@ -213,6 +215,13 @@ TEST(ReplySend, MailFromDeclaresAnEightBitBody) {
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].sender, "ivan@mail.example");
         EXPECT_EQ(messages[0].mailOptions, c.mailOptions);
+        // The body labels itself too (RFC 2045), as Python reads it; a 7-bit
+        // body has no label.
+        const std::string label = *c.mailOptions ? "8bit" : "-";
+        const std::string parsed = ParsedByPython(messages[0].content);
+        EXPECT_NE(parsed.find("\nContent-Transfer-Encoding: " + label + "\ndefects: 0\n"),
+                  std::string::npos)
+            << parsed;
     }
 }
 
@@ -401,6 +410,9 @@ TEST(ReplySend, ServerWithout8BitMimeGetsQuotedPrintable) {
     std::vector<std::string> lines = SplitLines(text);
     size_t i = 0;
     for (; i < lines.size() && !lines[i].empty(); ++i) {
+        // The 8-bit label gives way to the quoted-printable one at the end.
+        if (lines[i] == "Content-Transfer-Encoding: 8bit")
+            continue;
         script += "C: " + lines[i] + "\n";
         sent += lines[i] + "\r\n";
     }
@@ -441,5 +453,7 @@ TEST(ReplySend, ServerWithout8BitMimeGetsQuotedPrintable) {
     for (const std::string& line : body)
         received += (line == ".." ? "." : line) + "\r\n";
     std::string expected = kParsed;
+    const std::string label = "Transfer-Encoding: 8bit";
+    expected.replace(expected.find(label), label.size(), "Transfer-Encoding: quoted-printable");
     EXPECT_EQ(ParsedByPython(received), expected);
 }
