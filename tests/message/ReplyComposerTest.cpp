@@ -3,6 +3,7 @@
 #include "message/ReplyComposer.h"
 #include "core/CodePage.h"
 #include "core/TextUtils.h"
+#include "message/AnsweredSender.h"
 #include "message/TextLines.h"
 #include "support/TestHelpers.h"
 
@@ -23,7 +24,7 @@ TReplyDraft Draft() {
     d.Account.FullName = u"Ivan Petrov";
     d.Account.Addr = u"ivan@mail.example";
     d.AnsweredSubject = u"Plans for Friday";
-    d.AnsweredFrom = u"Anna Berg <anna@example.org>";
+    d.AnsweredFrom = SenderMailboxes(u"Anna Berg <anna@example.org>");
     d.Text = u"Fine by me.";
     d.Date = Utc(2008, 1, 15, 10, 30, 0);
     return d;
@@ -164,7 +165,7 @@ TEST(ReplyComposer, NoLineIsLongerThanSmtpTakes) {
     // sender name of a few thousand characters from the answered message.
     d.Text = u"short\n" + std::u16string(1000, u'x') + std::u16string(1000, u'Ж') + u"=end ";
     d.AnsweredSubject = std::u16string(1200, u's');
-    d.AnsweredFrom = std::u16string(700, u'Ж') + u" <anna@example.org>";
+    d.AnsweredFrom = SenderMailboxes(std::u16string(700, u'Ж') + u" <anna@example.org>");
     const std::string text = ComposeReply(d);
     for (const std::string& line : SplitLines(text))
         EXPECT_LE(line.size(), 998u) << line.substr(0, 60);
@@ -182,7 +183,7 @@ TEST(ReplyComposer, NoLineIsLongerThanSmtpTakes) {
     // A line of exactly 998 bytes stays as it is.
     d.Text = std::u16string(998, u'y');
     d.AnsweredSubject = u"s";
-    d.AnsweredFrom = u"anna@example.org";
+    d.AnsweredFrom = SenderMailboxes(u"anna@example.org");
     const std::string plain = ComposeReply(d);
     EXPECT_EQ(plain.find("Content-Transfer-Encoding"), std::string::npos);
     EXPECT_EQ(BodyOf(plain)[0], std::string(998, 'y'));
@@ -244,7 +245,7 @@ TEST(ReplyComposer, AddressesBeyondAsciiNeverMeetTheCodePage) {
     d.Account.ReplyTo = u"Ответ <otvet@почта.рф>";
     d.Account.AutoCC = u"Ж <ж@mail.example>";
     d.Account.AutoBCC = u"архив@почта.рф";
-    d.AnsweredFrom = u"Анна <anna@пример.рф>";
+    d.AnsweredFrom = SenderMailboxes(u"Анна <anna@пример.рф>");
     const std::string text = ComposeReply(d);
     const std::vector<std::string> lines = SplitLines(text);
     ASSERT_GT(lines.size(), 7u);

@@ -4,6 +4,7 @@
 // server without 8BITMIME gets the same reply quoted-printable.
 #include "FakeTaskHost.h"
 #include "core/CodePage.h"
+#include "message/AnsweredSender.h"
 #include "message/ReplyComposer.h"
 #include "message/TextLines.h"
 #include "online/SendMessage.h"
@@ -48,7 +49,7 @@ TReplyDraft Draft(std::uint16_t port) {
     TReplyDraft d;
     d.Account = Account(port);
     d.AnsweredSubject = u"Встреча в пятницу";
-    d.AnsweredFrom = u"Anna Berg <anna@example.org>";
+    d.AnsweredFrom = SenderMailboxes(u"Anna Berg <anna@example.org>");
     d.Thread = {"<c@x.example>", {"<a@x.example>", "<c@x.example>"}};
     d.Text = u"Да, в пятницу удобно.\n.\nЦена 5 €, 😀";
     d.Signature = std::vector<std::u16string>{u"-- ", u"Иван"};
@@ -275,6 +276,20 @@ TEST(ReplySend, InternationalAddressesArriveOrFailClearly) {
          "Cc: -\n"
          "Reply-To: -",
          nullptr},
+        {"a quoted name with a comma is one recipient, read back as such",
+         false,
+         u"ivan@mail.example",
+         u"\"Berg, Anna\" <anna@example.org>",
+         u"",
+         u"",
+         "ivan@mail.example",
+         {"anna@example.org"},
+         "BODY=8BITMIME",
+         "From: Иван Петров <ivan@mail.example>\n"
+         "To: \"Berg, Anna\" <anna@example.org>\n"
+         "Cc: -\n"
+         "Reply-To: -",
+         nullptr},
         {"a recipient beyond ASCII without SMTPUTF8 is not sent",
          false,
          u"ivan@mail.example",
@@ -307,7 +322,7 @@ TEST(ReplySend, InternationalAddressesArriveOrFailClearly) {
         draft.Account.ReplyTo = c.replyTo;
         draft.Account.AutoCC = c.autoCC;
         draft.Account.AutoBCC.clear();
-        draft.AnsweredFrom = c.answeredFrom;
+        draft.AnsweredFrom = SenderMailboxes(c.answeredFrom);
         const std::string text = ComposeReply(draft);
         FakeTaskHost host;
         TWorkerContext ctx;
