@@ -67,9 +67,26 @@ TEST(AnsweredSender, QuotedOrEncodedNamesWithCommasAreOneMailbox) {
         {"no From field", {"Subject: s", "To: bob@example.org"}, {}},
         {"From after the header ends", {"Subject: s", "", "From: anna@example.org"}, {}},
         {"empty group", {"From: undisclosed-recipients:;"}, {}},
+        {"encoded words decoded as the viewer decodes them",
+         {"From: =?windows-1251?B?zpg=?= <anna@example.org>"},
+         {{u"О\u0098", u"anna@example.org"}}},
+        {"two encoded words, and one in quotes",
+         {"From: =?UTF-8?Q?Berg=2C?= =?UTF-8?Q?Anna?= <anna@example.org>, "
+          "\"=?UTF-8?Q?Bob?=\" <bob@example.org>"},
+         {{u"Berg, Anna", u"anna@example.org"}, {u"Bob", u"bob@example.org"}}},
+        {"a field holding the private-use mark",
+         {"From: \"\xEE\x80\x80 =?UTF-8?Q?Anna?=\" <anna@example.org>"},
+         {{u"\uE000 Anna", u"anna@example.org"}}},
+        {"a control character in a quoted local part",
+         {"From: \"a\x01"
+          "b\"@example.org, bob@example.org"},
+         {{u"", u"bob@example.org"}}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Of(AnsweredSenderOf(c.header)), c.expected) << c.name;
+    // Nor a line break, which header lines never hold but a text may.
+    EXPECT_EQ(Of(SenderMailboxes(u"\"a\r\nBcc: x\"@example.org, Anna <anna@example.org>")),
+              (Mailboxes{{u"Anna", u"anna@example.org"}}));
 }
 
 TEST(AnsweredSender, StoredMessageFile) {
