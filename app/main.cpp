@@ -74,13 +74,15 @@ int main(int argc, char** argv) {
     const QString socketProblem = InstanceGuard::FolderProblem();
     if (!socketProblem.isEmpty())
         return Refuse(socketProblem);
-    if (InstanceGuard::OtherInstanceRunning()) {
+    InstanceGuard guard;
+    // A copy started at the same moment may take the socket between the two
+    // looks: the second one tells it too.
+    if (InstanceGuard::OtherInstanceRunning() ||
+        (!guard.Listen() && InstanceGuard::OtherInstanceRunning())) {
         QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("Warning"),
                              QStringLiteral("Program already running!"));
         return 0;
     }
-    InstanceGuard guard;
-    guard.Listen();
 
     InitAppPaths();
     const std::string settingsProblem = SettingsFileProblem();
