@@ -162,3 +162,19 @@ void IniImageCache::Forget(const std::string& path) {
         entry->Valid = false;
     }
 }
+
+void IniImageCache::ReleaseUnheld() {
+    std::list<std::shared_ptr<Entry>> released;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        for (auto it = entries_.begin(); it != entries_.end();) {
+            // A held entry stays: its holder may write through it, and a
+            // second entry for the same file would not wait for that write.
+            if (it->use_count() == 1)
+                released.splice(released.end(), entries_, it++);
+            else
+                ++it;
+        }
+    }
+    // Freed outside the cache's lock.
+}

@@ -64,6 +64,11 @@ public:
     Lease Acquire(const std::string& path);
     // Makes the next Acquire of the file read it again.
     void Forget(const std::string& path);
+    // Frees the picture of every file nobody holds now; the next use of such
+    // a file reads it again. A finished check calls it: the incoming store's
+    // index of a big check is tens of megabytes of picture, which a program
+    // that runs all day should not keep between checks. Any thread.
+    void ReleaseUnheld();
     // Files parsed from disk so far (tests and the benchmark watch it).
     uint64_t Loads() const { return loads_.load(); }
     // Called after a write of ours: the file now is what the image says.

@@ -1,6 +1,7 @@
 #include "online/TaskRunner.h"
 
 #include "core/CodePage.h"
+#include "core/IniImageCache.h"
 #include "net/NetError.h"
 #include "online/CheckLog.h"
 #include "online/FailureNotes.h"
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <exception>
 #include <iostream>
+#include <malloc.h>
 
 namespace {
 
@@ -51,7 +53,16 @@ void TTaskRunner::Execute() {
     } catch (...) {
         LogFailure("task failed", std::current_exception());
     }
+    ReleaseTaskMemory();
     context_.Host->Step(TQueueStep::TaskDone);
+}
+
+void TTaskRunner::ReleaseTaskMemory() {
+    // The program idles for hours between tasks: what a big check read and
+    // wrote (the store's index above all) is not kept for the next one, and
+    // the pages the allocator keeps for reuse go back to the system.
+    IniImageCache::Instance().ReleaseUnheld();
+    malloc_trim(0);
 }
 
 void TTaskRunner::RunKind() {

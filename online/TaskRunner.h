@@ -24,6 +24,9 @@ public:
 
 private:
     void RunKind();
+    // Worker thread, at the end of every task: frees the file pictures and
+    // the allocator's pages the task leaves behind.
+    void ReleaseTaskMemory();
     void RunAction(const TTaskAction& action, const char* what);
     // Tells the tray how the fetch, deletion or send went for each account.
     void PostActionsDone();

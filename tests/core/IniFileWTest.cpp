@@ -256,6 +256,27 @@ TEST(IniFileW, FreshObjectOverUnchangedFileDoesNotParseAgain) {
     EXPECT_EQ(IniImageCache::Instance().Loads(), loads);
 }
 
+// A program that runs all day must not keep the picture of a big file after
+// the work that needed it; a picture still held by a reader or writer stays.
+TEST(IniFileW, ReleasedPicturesAreReadAgainAndHeldOnesStay) {
+    TempDir dir;
+    auto path = dir / "f.ini";
+    std::u16string name = Utf8ToWide(path.string());
+    WriteFileBytes(path, Le(u"[S]\r\nk=1\r\n"));
+    MakeOld(path);
+    EXPECT_EQ(TIniFileW(name).ReadString(u"S", u"k", u""), u"1");
+    uint64_t loads = IniImageCache::Instance().Loads();
+    IniImageCache::Instance().ReleaseUnheld();
+    EXPECT_EQ(TIniFileW(name).ReadString(u"S", u"k", u""), u"1");
+    EXPECT_EQ(IniImageCache::Instance().Loads(), loads + 1);
+    {
+        auto held = IniImageCache::Instance().Acquire(path.string());
+        IniImageCache::Instance().ReleaseUnheld();
+    }
+    EXPECT_EQ(TIniFileW(name).ReadString(u"S", u"k", u""), u"1");
+    EXPECT_EQ(IniImageCache::Instance().Loads(), loads + 1);
+}
+
 TEST(IniFileW, FailedWritesRaiseAndLeaveTheFileAsItWas) {
     TempDir dir;
     auto path = dir / "Headers.dat";

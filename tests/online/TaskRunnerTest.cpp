@@ -1,5 +1,6 @@
 #include "online/TaskRunner.h"
 #include "FakeTaskHost.h"
+#include "core/IniImageCache.h"
 #include "online/IncomingStore.h"
 #include "support/TestHelpers.h"
 
@@ -179,6 +180,34 @@ TEST(TaskRunner, ACheckThatFailsAfterStoringABatchAnnouncesWhatItStored) {
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].Reason.Kind, TFailureKind::FileError);
     EXPECT_EQ(notes[0].Reason.Subject, "/x/Headers.dat");
+}
+
+// A big check's index of the store is tens of megabytes of file picture,
+// which the program would otherwise keep until the next check.
+TEST(TaskRunner, AFinishedTaskKeepsNoPictureOfTheStore) {
+    TempDir dir;
+    FakeTaskHost host;
+    TWorkerContext ctx;
+    ctx.UserDataDir = dir.wide();
+    ctx.Accounts = {Account(0, u"POP3", 1)};
+    uint64_t loadsInCheck = 0;
+    ctx.Checks.POP3 = [&loadsInCheck](TWorkerContext& w, int32_t) -> int32_t {
+        ForceIncomingDir(w.UserDataDir);
+        TMailMsg record;
+        record.Acnt = 1;
+        AppendRecords(w.UserDataDir, {record, record});
+        // Within the task the picture serves every further use.
+        loadsInCheck = IniImageCache::Instance().Loads();
+        EXPECT_EQ(LastRecordNumber(w.UserDataDir), 2);
+        EXPECT_EQ(IniImageCache::Instance().Loads(), loadsInCheck);
+        return 2;
+    };
+    ctx.Host = &host;
+    TTaskRunner runner(CheckTask(-1, false), ctx);
+    runner.Execute();
+    EXPECT_EQ(host.Calls().back(), "done");
+    EXPECT_EQ(LastRecordNumber(dir.wide()), 2);
+    EXPECT_EQ(IniImageCache::Instance().Loads(), loadsInCheck + 1);
 }
 
 TEST(TaskRunner, BuildProvidesPop3CheckFetchAndDelete) {
