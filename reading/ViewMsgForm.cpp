@@ -2,6 +2,7 @@
 
 #include "core/AppPaths.h"
 #include "core/FileUtils.h"
+#include "message/AnsweredSender.h"
 #include "online/IncomingStore.h"
 #include "online/WorkerContext.h"
 #include "reading/AttachmentPanel.h"
@@ -419,6 +420,7 @@ void TViewMsgForm::LoadMessage(int32_t number, bool loading) {
     header.LoadFromFile(file);
     LoadedSubject = header.Subject;
     LoadedFrom = header.From.DisplayText();
+    LoadedSender = AnsweredSenderOfFile(file);
     LoadedThread = ReplyThreadOfFile(file);
     MsgSubj->setText(Text(header.Subject));
     SetTitle(Text(header.Subject));

@@ -10,6 +10,7 @@
 // Main thread only.
 
 #include "message/MimeMessage.h"
+#include "message/MyMsgAddresses.h"
 #include "message/ReplyThread.h"
 #include "net/HttpClient.h"
 #include "online/MailMsg.h"
@@ -83,6 +84,9 @@ public:
     TMailMsg Entry;
     std::u16string LoadedSubject;
     std::u16string LoadedFrom;
+    // Whom a reply goes to: the mailboxes of the loaded message's From field
+    // (LoadedFrom is only its display, cut at every comma).
+    TMyMsgAddresses LoadedSender;
     // The loaded message's place in its thread, for the reply's thread fields.
     TReplyThread LoadedThread;
     // Web addresses (UTF-8) of pictures the HTML asked for, each once
