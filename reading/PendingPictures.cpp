@@ -2,9 +2,32 @@
 
 #include "reading/AttachmentFiles.h"
 
+#include <QCoreApplication>
 #include <QFutureWatcher>
+#include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <utility>
+
+namespace {
+
+// Any thread. The workers that decode downloaded pictures: one core fewer
+// than the machine has, so that decoding never takes every core from the
+// loaders and the viewers' thread, which show the pictures in arrival order
+// anyway. The decodings still queued or running when the application goes
+// are waited for while it still stands.
+QThreadPool* DecodingPool() {
+    static QThreadPool* const pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        qAddPostRoutine([] { DecodingPool()->waitForDone(); });
+        return p;
+    }();
+    return pool;
+}
+
+} // namespace
 
 TPendingPictures::TPendingPictures(std::function<void()> decoded)
     : decoded_(std::move(decoded)), notifier_(std::make_unique<QObject>()) {}
@@ -17,20 +40,21 @@ TPendingPictures::TDecoding TPendingPictures::Decode(TReply reply, const std::u1
                                                      std::shared_ptr<void> held) {
     TDecoding d{std::move(reply.Address), {}, held};
     // The job owns everything it uses: it may outlive the viewer.
-    d.Result = QtConcurrent::run(
-        // Pool thread.
-        [name = std::move(reply.Name), content = std::move(reply.Content), tempRoot,
-         held = std::move(held)]() mutable {
-            TKept kept{CheckDownloadedPicture(name, content), {}};
-            if (!kept.Checked.ContentType.empty()) {
-                kept.File = WriteAttachmentForOpening(content, name, tempRoot);
-                if (kept.File.empty())
-                    kept.Checked = {};
-            }
-            content = {};
-            held.reset();
-            return kept;
-        });
+    d.Result = QtConcurrent::run(DecodingPool(),
+                                 // Pool thread.
+                                 [name = std::move(reply.Name), content = std::move(reply.Content),
+                                  tempRoot, held = std::move(held)]() mutable {
+                                     TKept kept{CheckDownloadedPicture(name, content), {}};
+                                     if (!kept.Checked.ContentType.empty()) {
+                                         kept.File =
+                                             WriteAttachmentForOpening(content, name, tempRoot);
+                                         if (kept.File.empty())
+                                             kept.Checked = {};
+                                     }
+                                     content = {};
+                                     held.reset();
+                                     return kept;
+                                 });
     return d;
 }
 

@@ -54,8 +54,9 @@ public:
         // or dropped (the loader counts its replies in flight by it).
         std::shared_ptr<void> Held;
     };
-    // Any thread. Starts decoding `reply` on a pool thread; when it decodes
-    // as a picture it is written into a folder of its own under `tempRoot`.
+    // Any thread. Starts decoding `reply` on a worker of the pictures' own
+    // pool; when it decodes as a picture it is written into a folder of its
+    // own under `tempRoot`.
     static TDecoding Decode(TReply reply, const std::u16string& tempRoot,
                             std::shared_ptr<void> held = {});
 
