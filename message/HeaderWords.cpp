@@ -66,6 +66,13 @@ std::u16string DecodeWord(std::u16string_view charset, std::u16string_view encod
     return DeclaredCharsetToWide(bytes, WideToAnsi(charset));
 }
 
+bool IsLinearWhite(std::u16string_view s) {
+    for (char16_t c : s)
+        if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n')
+            return false;
+    return true;
+}
+
 std::u16string_view Trimmed(std::u16string_view s) {
     size_t b = 0;
     size_t e = s.size();
@@ -93,11 +100,16 @@ std::u16string DecodeHeaderWords(std::u16string_view value) {
     ForwardFinder secondMark(text, u"?");
 
     size_t pos = 0;
+    // The previous piece was a decoded word (RFC 2047 6.2: the white space
+    // between two words, folding included, is not part of the text).
+    bool afterWord = false;
     for (;;) {
         const size_t s = wordStart.Find(pos);
         if (s == npos || text.size() - s < 8)
             break;
-        out.append(text.substr(pos, s - pos));
+        const std::u16string_view gap = text.substr(pos, s - pos);
+        const size_t gapAt = out.size();
+        out.append(gap);
         const size_t r = s + 2; // R, the rest after "=?"
         size_t end = wordEnd.Find(r);
         // Q text may itself begin with "=", as in "?Q?=D0=9F?=": the first
@@ -117,6 +129,8 @@ std::u16string DecodeHeaderWords(std::u16string_view value) {
             }
         }
         if (accepted) {
+            if (afterWord && IsLinearWhite(gap))
+                out.resize(gapAt);
             out += DecodeWord(text.substr(r, q1 - r), text.substr(q1 + 1, q2 - q1 - 1),
                               text.substr(q2 + 1, end - q2 - 1));
             pos = end + 2;
@@ -124,6 +138,7 @@ std::u16string DecodeHeaderWords(std::u16string_view value) {
             out += u"=?";
             pos = r;
         }
+        afterWord = accepted;
     }
     out.append(text.substr(pos));
     return out;

@@ -8,11 +8,13 @@
 #include <vector>
 
 // The value trimmed (codes 32 and below) with every well-formed encoded word
-// replaced by its text; malformed words stay as they are. The value is 8-bit
-// header text already widened through the code page; each word's bytes are
-// decoded by the charset it declares (DeclaredCharsetToWide), so only text
-// outside the words depends on the code page. Time is linear in the length of
-// the value.
+// replaced by its text; malformed words stay as they are. Spaces, tabs and
+// line breaks between two decoded words are dropped, as RFC 2047 has it
+// ("=?x?Q?Ann?= =?x?Q?a?=" is "Anna"); between a word and other text they
+// stay. The value is 8-bit header text already widened through the code
+// page; each word's bytes are decoded by the charset it declares
+// (DeclaredCharsetToWide), so only text outside the words depends on the
+// code page. Time is linear in the length of the value.
 std::u16string DecodeHeaderWords(std::u16string_view value);
 
 // The 7-bit form of a header text: plain ASCII as it is, anything else as one

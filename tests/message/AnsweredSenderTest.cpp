@@ -71,7 +71,7 @@ TEST(AnsweredSender, QuotedOrEncodedNamesWithCommasAreOneMailbox) {
          {"From: =?windows-1251?B?zpg=?= <anna@example.org>"},
          {{u"О\u0098", u"anna@example.org"}}},
         {"two encoded words, and one in quotes",
-         {"From: =?UTF-8?Q?Berg=2C?= =?UTF-8?Q?Anna?= <anna@example.org>, "
+         {"From: =?UTF-8?Q?Berg=2C_?= =?UTF-8?Q?Anna?= <anna@example.org>, "
           "\"=?UTF-8?Q?Bob?=\" <bob@example.org>"},
          {{u"Berg, Anna", u"anna@example.org"}, {u"Bob", u"bob@example.org"}}},
         {"a field holding the private-use mark",

@@ -30,8 +30,8 @@ TEST(DecodeHeaderWords, DecodesWordsAsHeadersHoldThem) {
         {"Q text starting with =", "=?utf-8?Q?=D0=9F?=", u"П"},
         {"lower-case q before = stays", "=?utf-8?q?=D0=9F?=", u"=?utf-8?q?=D0=9F?="},
         {"lower-case q otherwise decodes", "=?utf-8?q?a=D0=9F?=", u"aП"},
-        {"space between words kept",
-         "=?utf-8?B?0J/RgNC40LLQtdGC?= =?utf-8?B?0LzQuNGA?=", u"Привет мир"},
+        {"space between words dropped",
+         "=?utf-8?B?0J/RgNC40LLQtdGC?= =?utf-8?B?0LzQuNGA?=", u"Приветмир"},
         {"text around words", "Re: =?utf-8?B?0LzQuNGA?= end", u"Re: мир end"},
         {"trimmed", " \t plain text \r\n", u"plain text"},
         {"empty", "", u""},
@@ -98,12 +98,41 @@ TEST(DecodeHeaderWords, UnlabelledTextFollowsTheCodePage) {
     const std::string value = "\xC0 =?x-unknown?Q?=C0?= =?us-ascii?Q?=C0?=";
     {
         ScopedCodePage cp("windows-1252");
-        ExpectDecodes({"western", value, u"À À À"});
+        ExpectDecodes({"western", value, u"À ÀÀ"});
     }
     {
         ScopedCodePage cp("windows-1251");
-        ExpectDecodes({"cyrillic", value, u"А А А"});
+        ExpectDecodes({"cyrillic", value, u"А АА"});
     }
+}
+
+// "=?UTF-8?Q?Ann?= =?UTF-8?Q?a?=" once showed as "Ann a": the white space
+// between two encoded words, a folded line's included, was kept as text. A
+// sender's space lives inside a word ("_" or "=20"); the space between a word
+// and plain text is the text's own.
+TEST(DecodeHeaderWords, WhiteSpaceBetweenTwoWordsIsDropped) {
+    ScopedCodePage cp("windows-1252");
+    const DecodeCase cases[] = {
+        {"a space", "=?UTF-8?Q?Ann?= =?UTF-8?Q?a?=", u"Anna"},
+        {"a folded line", "=?UTF-8?Q?Ann?=\r\n =?UTF-8?Q?a?=", u"Anna"},
+        {"a folded line with a tab", "=?UTF-8?Q?Ann?=\r\n\t=?UTF-8?Q?a?=", u"Anna"},
+        {"spaces and tabs", "=?UTF-8?Q?Ann?= \t  =?UTF-8?Q?a?=", u"Anna"},
+        {"no space at all", "=?UTF-8?Q?Ann?==?UTF-8?Q?a?=", u"Anna"},
+        {"three words", "=?x?Q?a?= =?x?Q?b?=\r\n =?x?Q?c?=", u"abc"},
+        {"the space inside a word stays", "=?UTF-8?Q?Anna_?= =?UTF-8?Q?Berg?=", u"Anna Berg"},
+        {"encoded space", "=?UTF-8?Q?Anna?= =?UTF-8?Q?=20Berg?=", u"Anna Berg"},
+        {"two charsets", "=?ISO-8859-1?Q?caf=E9?= =?UTF-8?B?0LzQuNGA?=", u"caféмир"},
+        {"word then text", "=?UTF-8?Q?Anna?= Berg", u"Anna Berg"},
+        {"text then word", "Anna =?UTF-8?Q?Berg?=", u"Anna Berg"},
+        {"text between words", "=?x?Q?a?= and =?x?Q?b?=", u"a and b"},
+        {"text then words", "Re: =?x?Q?a?= =?x?Q?b?= end", u"Re: ab end"},
+        {"a broken word between", "=?x?Q?a?= =?bad =?x?Q?b?=", u"a =?bad b"},
+        {"a broken word after", "=?x?Q?a?= =?x?Q?b", u"a =?x?Q?b"},
+        {"a name and an address", "=?UTF-8?Q?Ann?= =?UTF-8?Q?a?= <anna@example.org>",
+         u"Anna <anna@example.org>"},
+    };
+    for (const DecodeCase& c : cases)
+        ExpectDecodes(c);
 }
 
 TEST(DecodeHeaderWords, LongValuesTakeOnePass) {

@@ -52,7 +52,7 @@ TEST(TMyMessage, LoadFromFileReadsRealShapedMessages) {
     } cases[] = {
         {"hdr-typical.eml",
          "windows-1252",
-         u"Скидки  недел и",
+         u"Скидки недели",
          u"Магазин <news@shop.example>",
          u"Иван Петров <ivan@mail.example>, Maria <maria@mail.example>",
          u"boss@mail.example",
@@ -116,7 +116,7 @@ TEST(TMyMessage, LoadFromFileSurvivesDamagedHeaders) {
     TMyMessage m(true, kUserAgent);
     m.LoadFromFile(FixturePath("hdr-garbage.eml"));
     EXPECT_TRUE(m.Loaded);
-    EXPECT_EQ(U8(m.Subject), "a b zz ");
+    EXPECT_EQ(U8(m.Subject), "a bzz");
     EXPECT_EQ(m.From.Count(), 0);
     EXPECT_EQ(m.To.Count(), 0);
     EXPECT_EQ(m.Cc.Count(), 0);
