@@ -74,6 +74,9 @@ TEST(AnsweredSender, QuotedOrEncodedNamesWithCommasAreOneMailbox) {
          {"From: =?UTF-8?Q?Berg=2C_?= =?UTF-8?Q?Anna?= <anna@example.org>, "
           "\"=?UTF-8?Q?Bob?=\" <bob@example.org>"},
          {{u"Berg, Anna", u"anna@example.org"}, {u"Bob", u"bob@example.org"}}},
+        {"a name of two encoded words over a folded line",
+         {"From: =?UTF-8?Q?Ann?=", "\t=?UTF-8?Q?a?= <anna@example.org>"},
+         {{u"Anna", u"anna@example.org"}}},
         {"a field holding the private-use mark",
          {"From: \"\xEE\x80\x80 =?UTF-8?Q?Anna?=\" <anna@example.org>"},
          {{u"\uE000 Anna", u"anna@example.org"}}},
