@@ -1,10 +1,10 @@
 // A message naming 20 web pictures, from the viewer's ShowMail to the last
-// picture shown (each fetched and written under Temp, decoded on a pool
-// thread while the next is fetched, and shown in the document; storing them all in the message
-// file comes after and is measured on its own), against the floor of
-// fetching the same 20 pictures with sequential libcurl GETs. The pictures come from
-// the tests' HTTP server on 127.0.0.1; the loader is let through to
-// loopback, as in the tests.
+// picture shown (each fetched, decoded and written under Temp on a pool
+// thread while the next is fetched, and shown in the document; storing them
+// all in the message file comes after and is measured on its own), against
+// the floor of fetching the same 20 pictures with sequential libcurl GETs.
+// The pictures come from the tests' HTTP server on 127.0.0.1; the loader is
+// let through to loopback, as in the tests.
 #include "bench/BenchRatios.h"
 #include "core/AppPaths.h"
 #include "core/CodePage.h"

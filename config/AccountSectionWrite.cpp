@@ -84,7 +84,8 @@ void SaveMailAccount(int32_t acntNo, const TMailAccountInput& in) {
                        if (smtpTlsSeen)
                            ini.WriteBool(s, u"SMTPTLSSeen", true);
                    });
-    WriteSignatureLines(acntNo, SignatureLines(in.Signature));
+    if (!in.SignatureKept)
+        WriteSignatureLines(acntNo, SignatureLines(in.Signature));
 }
 
 void SaveRSSAccount(int32_t acntNo, const QString& name, const QString& url, bool onlyNew) {

@@ -5,7 +5,8 @@
 //
 // The new section is put together in memory and the file replaced whole in
 // one step, so a failed write leaves settings.ini exactly as it was: never an
-// erased or half-written account. The signature file is written after it.
+// erased or half-written account. The signature file is written after it
+// (unless the input keeps it, see TMailAccountInput::SignatureKept).
 // Either failure throws EIniFileWException ("Unable to write to <file>");
 // nothing is reloaded here, the caller runs LoadAccounts after success.
 

@@ -3,6 +3,7 @@
 #include "config/AccountSectionWrite.h"
 #include "config/FormControls.h"
 #include "config/SettingsWindowRef.h"
+#include "core/AccountKeys.h"
 #include "core/Accounts.h"
 #include "core/SignatureFile.h"
 #include "ui/Dialogs.h"
@@ -338,6 +339,7 @@ TMailAccountInput TMailAccountForm::Input() const {
     in.SMTPPass = EditSMTPPass->text();
     in.Quote = CheckQuote->isChecked();
     in.Signature = EditSign->toPlainText();
+    in.SignatureKept = EditSign->isReadOnly();
     return in;
 }
 
@@ -345,13 +347,16 @@ bool TMailAccountForm::EditAccount(const TAcnt& acnt) {
     copy_ = acnt;
     Fill(TMailAccountInput::FromAccount(copy_));
     RelabelProtocol();
-    EditSign->clear();
-    try {
-        if (auto lines = ReadSignatureLines(copy_.AcntNo))
-            EditSign->setPlainText(SignatureText(*lines));
-    } catch (const std::exception&) {
-        EditSign->clear(); // an unreadable signature shows as none
-    }
+    // Read as the reply reads it: a FIFO or a huge file there must not hold
+    // the window. Only a text shown whole may be saved over its file; any
+    // other is kept as it is, and the box says so instead of editing it.
+    const TSignatureFileRead signature =
+        ReadSignatureFile(SignatureFileName(copy_.AcntNo), kReplySignatureCap);
+    const bool editable =
+        signature.Outcome == TSignatureRead::Missing || signature.Outcome == TSignatureRead::Whole;
+    EditSign->setPlainText(editable ? SignatureText(signature.Lines) : QString());
+    EditSign->setReadOnly(!editable);
+    EditSign->setPlaceholderText(editable ? QString() : Text("SignKept"));
     UpdateSMTPLogin();
     ShowPage(TMailAccountPage::Acnt);
     EditAcntName->setFocus();

@@ -19,6 +19,9 @@ struct TMailAccountInput {
     bool SMTPAuth = false;
     bool Quote = true;
     QString Signature; // lines separated by "\n"
+    // The signature file could not be shown whole (too big, no regular file,
+    // unreadable): saving leaves it as it is.
+    bool SignatureKept = false;
 
     // The record's values, the ports in decimal.
     static TMailAccountInput FromAccount(const TAcnt& acnt);

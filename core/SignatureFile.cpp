@@ -3,15 +3,12 @@
 #include "core/AccountKeys.h"
 #include "core/AppPaths.h"
 #include "core/CodePage.h"
-#include "core/FileUtils.h"
 #include "core/IniFileWException.h"
 #include "core/IniText.h"
 #include "core/ReplaceFile.h"
 
 #include <cerrno>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -42,33 +39,25 @@ std::vector<std::u16string> SignatureLinesFromBytes(std::string_view bytes) {
 }
 
 std::optional<std::vector<std::u16string>> ReadSignatureLines(int32_t acntNo) {
-    const std::u16string fileName = SignatureFileName(acntNo);
-    if (!FileExistsW(fileName))
-        return std::nullopt;
-    std::ifstream in(WideToUtf8(fileName), std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
-    return SignatureLinesFromBytes(bytes);
+    return ReadSignatureLinesCapped(SignatureFileName(acntNo), kReplySignatureCap);
 }
 
 std::u16string SignatureFileIn(const std::u16string& userDataDir, int32_t acntNo) {
     return userDataDir + u"/signature" + AccountNumberText(acntNo) + u".dat";
 }
 
-std::optional<std::vector<std::u16string>> ReadSignatureLinesCapped(const std::u16string& fileName,
-                                                                    std::size_t maxBytes) {
+TSignatureFileRead ReadSignatureFile(const std::u16string& fileName, std::size_t maxBytes) {
     const std::string path = WideToUtf8(fileName);
     // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        return std::nullopt;
+        return {errno == ENOENT || errno == ENOTDIR ? TSignatureRead::Missing
+                                                    : TSignatureRead::Unreadable,
+                {}};
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return std::nullopt;
+        return {TSignatureRead::NoRegularFile, {}};
     }
     std::string bytes(maxBytes + 1, '\0');
     std::size_t got = 0;
@@ -87,7 +76,7 @@ std::optional<std::vector<std::u16string>> ReadSignatureLinesCapped(const std::u
     }
     ::close(fd);
     if (failed)
-        return std::nullopt;
+        return {TSignatureRead::Unreadable, {}};
     const bool cut = got > maxBytes;
     bytes.resize(cut ? maxBytes : got);
     std::u16string text = DecodeIniBytes(bytes).Text;
@@ -95,7 +84,15 @@ std::optional<std::vector<std::u16string>> ReadSignatureLinesCapped(const std::u
         const std::size_t lastBreak = text.find_last_of(u"\r\n");
         text.resize(lastBreak == std::u16string::npos ? 0 : lastBreak + 1);
     }
-    return LinesOf(text);
+    return {cut ? TSignatureRead::Cut : TSignatureRead::Whole, LinesOf(text)};
+}
+
+std::optional<std::vector<std::u16string>> ReadSignatureLinesCapped(const std::u16string& fileName,
+                                                                    std::size_t maxBytes) {
+    TSignatureFileRead read = ReadSignatureFile(fileName, maxBytes);
+    if (read.Outcome != TSignatureRead::Whole && read.Outcome != TSignatureRead::Cut)
+        return std::nullopt;
+    return std::move(read.Lines);
 }
 
 void WriteSignatureLines(int32_t acntNo, const std::vector<std::u16string>& lines) {

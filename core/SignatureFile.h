@@ -11,23 +11,42 @@
 #include <string_view>
 #include <vector>
 
-// The file's lines; nullopt when it is missing or can't be read (no
-// signature). A line end at the very end starts no further line; CR LF, CR
-// and LF each end a line.
-std::optional<std::vector<std::u16string>> ReadSignatureLines(int32_t acntNo);
-
-// What a reply takes of a signature file at most: a signature is a few lines,
-// and a file of megabytes put there by mistake must not become the reply.
+// What a reply takes of a signature file at most, and what the account
+// editor shows: a signature is a few lines, and a file of megabytes put there
+// by mistake must neither become the reply nor hold the window.
 constexpr std::size_t kReplySignatureCap = 64 * 1024;
 
+// What a capped read of a signature file found.
+enum class TSignatureRead {
+    Missing,       // no such file: no signature
+    Whole,         // a regular file read to its end
+    Cut,           // a regular file longer than the cap
+    NoRegularFile, // a FIFO, a device, a folder: not read
+    Unreadable,    // there, but it could not be opened or read
+};
+
+struct TSignatureFileRead {
+    TSignatureRead Outcome = TSignatureRead::Missing;
+    // Whole: every line; Cut: the whole lines within the cap (the last, cut
+    // one is dropped); otherwise none.
+    std::vector<std::u16string> Lines;
+};
+
+// Any thread; never waits for anything but a regular file (opening a FIFO
+// does not wait for a writer), and reads at most maxBytes + 1 bytes of it.
+// The lines as ReadSignatureLines gives them.
+TSignatureFileRead ReadSignatureFile(const std::u16string& fileName, std::size_t maxBytes);
+
 // Any thread; meant for a worker, so that a slow disk never holds a window.
-// The lines as ReadSignatureLines gives them, read without waiting for
-// anything but a regular file: nullopt when the file is missing, is no
-// regular file (a FIFO, a device, a folder: opening one does not wait) or
-// can't be read. Of a file longer than maxBytes only its first maxBytes are
-// read, and of them the whole lines only (the last, cut one is dropped).
+// The lines of ReadSignatureFile when it is Whole or Cut; nullopt otherwise
+// (no file, no regular file, unreadable: no signature).
 std::optional<std::vector<std::u16string>> ReadSignatureLinesCapped(const std::u16string& fileName,
                                                                     std::size_t maxBytes);
+
+// The signature of account acntNo as a reply takes it:
+// ReadSignatureLinesCapped of its file with kReplySignatureCap. A line end at
+// the very end starts no further line; CR LF, CR and LF each end a line.
+std::optional<std::vector<std::u16string>> ReadSignatureLines(int32_t acntNo);
 
 // The signature file of account acntNo in the folder userDataDir.
 std::u16string SignatureFileIn(const std::u16string& userDataDir, int32_t acntNo);

@@ -30,6 +30,30 @@ std::string_view TrimSpacesAndTabs(std::string_view s) {
     return s;
 }
 
+// An ASCII display name holding a character that ends a phrase (a comma,
+// a quote, an angle bracket, ...), as a quoted string: written bare, a reader
+// takes "Berg, Anna <a@x>" for two addresses. Empty when the name needs no
+// quotes (a name beyond ASCII or with a line break is an encoded word, which
+// holds any character). The "." of "J. Smith" stays bare, as readers take it.
+std::string QuotedName(std::u16string_view name) {
+    bool special = false;
+    for (char16_t c : name) {
+        if (c >= 128 || c == u'\r' || c == u'\n')
+            return {};
+        if (std::u16string_view(u"()<>[]:;@\\,\"").find(c) != std::u16string_view::npos)
+            special = true;
+    }
+    if (!special)
+        return {};
+    std::string quoted = "\"";
+    for (char16_t c : name) {
+        if (c == u'"' || c == u'\\')
+            quoted += '\\';
+        quoted += static_cast<char>(c);
+    }
+    return quoted + "\"";
+}
+
 // Further entries go on lines of their own, indented under the first.
 void WriteAddressField(std::vector<std::string>& target, const std::string& label,
                        const TMyMsgAddresses& list) {
@@ -44,6 +68,12 @@ void WriteAddressField(std::vector<std::string>& target, const std::string& labe
             continue;
         }
         const std::string after = address.empty() ? std::string() : " <" + address + ">";
+        const std::string quoted = QuotedName(a.Name);
+        if (!quoted.empty() && lead.size() + quoted.size() + after.size() <= 998) {
+            target.push_back(lead + quoted + after);
+            continue;
+        }
+        // Encoded words, also for a quoted name too long for one line.
         for (std::string& line : HeaderTextLines(lead, a.Name, after))
             target.push_back(std::move(line));
     }
@@ -203,6 +233,9 @@ void TMyMessage::SaveToStrings(std::vector<std::string>& target) {
         body.push_back(WideToUtf8(line));
     if (TransferEncoding.empty() && HasOverlongLine(body))
         TransferEncoding = "quoted-printable";
+    // RFC 2045 6.2: 8-bit data is labelled; a 7-bit body needs no label.
+    if (TransferEncoding.empty() && HasEightBitByte(body))
+        TransferEncoding = "8bit";
     if (IsQuotedPrintable(TransferEncoding))
         body = QuotedPrintableLines(body);
     if (!TransferEncoding.empty())

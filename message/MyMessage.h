@@ -34,7 +34,9 @@ public:
     // message, which is never sent again. No line passes the 998 bytes SMTP
     // takes: a header text that would is written as several encoded words on
     // lines of their own, and a body with a longer line goes out
-    // quoted-printable (TransferEncoding is set so).
+    // quoted-printable (TransferEncoding is set so). Without either, a body
+    // with a byte above 127 is labelled "Content-Transfer-Encoding: 8bit"
+    // (TransferEncoding is set so); a 7-bit body has no such line.
     void SaveToStrings(std::vector<std::string>& target);
 
     std::string Boundary;

@@ -32,7 +32,7 @@ std::string ComposeReply(const TReplyDraft& draft) {
     reply.From.Add(draft.Account.FullName, draft.Account.Addr);
     reply.Organization = draft.Account.Org;
     reply.ReplyTo.AddList(draft.Account.ReplyTo);
-    reply.To.AddList(draft.AnsweredFrom);
+    reply.To = draft.AnsweredFrom;
     reply.Cc.AddList(draft.Account.AutoCC);
     reply.Bcc.AddList(draft.Account.AutoBCC);
     reply.Subject = ReplySubject(draft.AnsweredSubject);

@@ -7,6 +7,7 @@
 
 #include "core/Account.h"
 #include "core/DateTime.h"
+#include "message/MyMsgAddresses.h"
 #include "message/ReplyThread.h"
 
 #include <optional>
@@ -16,9 +17,10 @@
 struct TReplyDraft {
     // FullName, Addr, Org, ReplyTo, AutoCC and AutoBCC are used.
     TAcnt Account;
-    // The answered message's subject and sender list as the viewer shows them.
+    // The answered message's subject as the viewer shows it, and its sender:
+    // the mailboxes of its From field (message/AnsweredSender.h).
     std::u16string AnsweredSubject;
-    std::u16string AnsweredFrom;
+    TMyMsgAddresses AnsweredFrom;
     TReplyThread Thread;
     // What the user typed, line breaks as typed (CR LF, LF or CR).
     std::u16string Text;

@@ -2,8 +2,8 @@
 
 #include "net/NetworkAddress.h"
 #include "online/CheckRSS.h"
-#include "reading/AttachmentFiles.h"
 #include "reading/ImageEmbedding.h"
+#include "reading/PendingPictures.h"
 #include "reading/ViewMsgForm.h"
 
 #include <QMetaObject>
@@ -28,7 +28,8 @@ THttpOptions PictureHttpOptions(const TConnectionSettings& connection) {
 TLoadImgsThread::TLoadImgsThread(TViewMsgForm* viewer, std::vector<std::string> addresses,
                                  THttpOptions options, std::u16string tempRoot)
     : Viewer(viewer), Addresses(std::move(addresses)), Http(std::move(options)),
-      tempRoot_(std::move(tempRoot)) {
+      tempRoot_(std::move(tempRoot)), viewerAlive_(viewer),
+      inFlight_(std::make_shared<QSemaphore>(MaxRepliesInFlight)) {
     ++liveLoaders;
 }
 
@@ -63,25 +64,31 @@ TLoadImgsThread* TLoadImgsThread::Start(TViewMsgForm* viewer, std::vector<std::s
 void TLoadImgsThread::Stop() {
     stopped_ = true;
     Http.Cancel();
-    handedOver_.release();
+    inFlight_->release();
     Viewer->LoadingImages = false;
     Viewer->ImageLoader = nullptr;
 }
 
-void TLoadImgsThread::OnViewer(const std::function<void()>& call) {
-    // The loader object lives on the main thread and outlives this run's
-    // use of it, so it is the call's context. The viewer may be gone by the
-    // time the call runs, which Stop (always before the viewer goes) tells
-    // it; `call` is only used while this thread still waits.
+void TLoadImgsThread::OnViewer(std::function<void()> call) {
+    // The loader object lives on the main thread and is deleted only after
+    // its run, by an event queued behind every hand-over, so it is the
+    // calls' context. The viewer may be gone by the time a call runs, which
+    // Stop (always before the viewer goes) tells it.
     QMetaObject::invokeMethod(
         this,
-        [this, &call] {
-            if (!stopped_)
+        [this, call = std::move(call)] {
+            if (!stopped_ && viewerAlive_)
                 call();
-            handedOver_.release();
         },
         Qt::QueuedConnection);
-    handedOver_.acquire();
+}
+
+std::shared_ptr<void> TLoadImgsThread::PlaceInFlight() {
+    inFlight_->acquire();
+    if (stopped_)
+        return {};
+    return std::shared_ptr<void>(inFlight_.get(),
+                                 [places = inFlight_](void*) { places->release(); });
 }
 
 void TLoadImgsThread::run() {
@@ -90,7 +97,7 @@ void TLoadImgsThread::run() {
             break;
         // An address without a name after its last "/" gives no file: not
         // even asked for.
-        const std::u16string name = DownloadedPictureName(address);
+        std::u16string name = DownloadedPictureName(address);
         if (name.empty())
             continue;
         THttpResult reply = Http.Get(address);
@@ -100,14 +107,14 @@ void TLoadImgsThread::run() {
             continue;
         if (!MayBePicture(name, reply.body))
             continue;
-        const std::u16string file = WriteAttachmentForOpening(reply.body, name, tempRoot_);
-        if (file.empty())
-            continue;
-        CurrentAddress = address;
-        CurrentFile = file;
-        CurrentContent = std::move(reply.body);
-        OnViewer([this] {
-            Viewer->EmbedDownloadedImage(CurrentAddress, CurrentFile, std::move(CurrentContent));
+        std::shared_ptr<void> place = PlaceInFlight();
+        if (!place)
+            break;
+        // Everything goes with the call: the loader goes on meanwhile.
+        OnViewer([this, decoding = TPendingPictures::Decode(
+                            {address, std::move(name), std::move(reply.body)}, tempRoot_,
+                            std::move(place))]() mutable {
+            Viewer->EmbedDownloadedImage(std::move(decoding));
         });
     }
     if (!stopped_)

@@ -1,11 +1,16 @@
 #pragma once
 // The loader of a viewer's web pictures: one thread per viewer that fetches
-// the addresses one after the other over one HTTP client, keeps each reply
-// that may be a picture in a private folder under Temp and hands it to the
-// viewer, on the main thread while the loader waits; the viewer has it
-// decoded on a pool thread while the loader goes on, then shows and embeds
-// it. Once stopped it never touches the viewer again, which may be closing
-// already: it only ends its transfer, finishes its run and deletes itself.
+// the addresses one after the other over one HTTP client, has each reply
+// that may be a picture decoded (and, when it is one, kept in a private
+// folder under Temp) on a pool thread while it fetches the next, and hands
+// the decoding to the viewer, on the main thread, without waiting for it;
+// the viewer shows and embeds the picture. So that neither slow decoding nor
+// a slow viewer piles up replies of up to 10 MB and their pictures, at most
+// MaxRepliesInFlight of them are fetched and not yet taken by the viewer
+// (or dropped); beyond that the loader waits. Once stopped it never touches
+// the viewer again, which may be closing already: hand-overs still queued
+// are dropped, and the loader only ends its transfer, finishes its run and
+// deletes itself.
 //
 // The addresses come from received mail, so the client is held tight: http
 // and https only (also after at most 5 redirections), 10 MB per picture, a
@@ -15,11 +20,13 @@
 #include "net/ConnectionSettings.h"
 #include "net/HttpClient.h"
 
+#include <QPointer>
 #include <QSemaphore>
 #include <QThread>
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +41,7 @@ public:
     static constexpr long MaxRedirects = 5;
     static constexpr std::size_t MaxPictureBytes = 10 * 1024 * 1024;
     static constexpr std::chrono::milliseconds MaxPictureTime{60000};
+    static constexpr int MaxRepliesInFlight = 4;
 
     // Main thread. Creates and starts the loader of `viewer` for a copy of
     // `addresses`; pictures are written under `tempRoot`. The loader
@@ -57,11 +65,6 @@ public:
 
     TViewMsgForm* const Viewer;
     const std::vector<std::string> Addresses;
-    // Written by the loader thread before it hands a picture over, read on
-    // the main thread while it waits.
-    std::string CurrentAddress;
-    std::u16string CurrentFile;
-    std::string CurrentContent;
 
 protected:
     // Loader thread.
@@ -72,14 +75,23 @@ private:
                     std::u16string tempRoot);
     ~TLoadImgsThread() override;
 
-    // Loader thread. Runs `call` on the main thread and waits until it has
-    // run, or until Stop; the call is skipped there when Stop came first.
-    void OnViewer(const std::function<void()>& call);
+    // Loader thread. Has `call` run on the main thread, unless Stop comes
+    // first, and goes on at once.
+    void OnViewer(std::function<void()> call);
+    // Loader thread. Waits for a place among the replies in flight; the
+    // place is let go with the result (on whichever thread). Empty when the
+    // loader was stopped meanwhile.
+    std::shared_ptr<void> PlaceInFlight();
 
     THttpClient Http;
     const std::u16string tempRoot_;
+    // The viewer, set and read on the main thread only. Stop, which comes
+    // before the viewer goes, already keeps hand-overs still queued away
+    // from it; this keeps them away from a viewer gone without it too.
+    QPointer<QObject> viewerAlive_;
     std::atomic<bool> stopped_{false};
-    // Released by the main thread when a hand-over has run, and by Stop, so
-    // a stopped loader never waits for an event loop that may have ended.
-    QSemaphore handedOver_;
+    // Places for replies in flight, released by their holders and by Stop,
+    // so a stopped loader never waits for a viewer or an event loop that
+    // may be gone. Shared with the holders, which may outlive the loader.
+    const std::shared_ptr<QSemaphore> inFlight_;
 };

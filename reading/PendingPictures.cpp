@@ -1,22 +1,30 @@
 #include "reading/PendingPictures.h"
 
-#include "core/CodePage.h"
-#include "core/FileUtils.h"
+#include "reading/AttachmentFiles.h"
 
+#include <QCoreApplication>
 #include <QFutureWatcher>
+#include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
-#include <filesystem>
-#include <system_error>
+#include <algorithm>
 #include <utility>
 
 namespace {
 
-// The reply's file and the private folder the loader made for it.
-void RemoveReplyFile(const std::u16string& file) {
-    const std::filesystem::path path(WideToUtf8(file));
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-    std::filesystem::remove(path.parent_path(), ignored); // only when empty
+// Any thread. The workers that decode downloaded pictures: one core fewer
+// than the machine has, so that decoding never takes every core from the
+// loaders and the viewers' thread, which show the pictures in arrival order
+// anyway. The decodings still queued or running when the application goes
+// are waited for while it still stands.
+QThreadPool* DecodingPool() {
+    static QThreadPool* const pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        qAddPostRoutine([] { DecodingPool()->waitForDone(); });
+        return p;
+    }();
+    return pool;
 }
 
 } // namespace
@@ -28,23 +36,38 @@ TPendingPictures::TPendingPictures(std::function<void()> decoded)
 // the watchers go with this object.
 TPendingPictures::~TPendingPictures() = default;
 
-void TPendingPictures::Arrive(const std::u16string& messageFile, TDownloadedPicture picture,
-                              std::string content) {
-    TArrived a{messageFile, std::move(picture), {}, {}};
-    // The job owns its bytes and name: it may outlive the viewer.
-    a.Decoding = QtConcurrent::run(
-        // Pool thread.
-        [name = ExtractFileNameW(a.Picture.File), content = std::move(content)] {
-            return CheckDownloadedPicture(name, content);
-        });
+TPendingPictures::TDecoding TPendingPictures::Decode(TReply reply, const std::u16string& tempRoot,
+                                                     std::shared_ptr<void> held) {
+    TDecoding d{std::move(reply.Address), {}, held};
+    // The job owns everything it uses: it may outlive the viewer.
+    d.Result = QtConcurrent::run(DecodingPool(),
+                                 // Pool thread.
+                                 [name = std::move(reply.Name), content = std::move(reply.Content),
+                                  tempRoot, held = std::move(held)]() mutable {
+                                     TKept kept{CheckDownloadedPicture(name, content), {}};
+                                     if (!kept.Checked.ContentType.empty()) {
+                                         kept.File =
+                                             WriteAttachmentForOpening(content, name, tempRoot);
+                                         if (kept.File.empty())
+                                             kept.Checked = {};
+                                     }
+                                     content = {};
+                                     held.reset();
+                                     return kept;
+                                 });
+    return d;
+}
+
+void TPendingPictures::Arrive(const std::u16string& messageFile, TDecoding decoding) {
+    TArrived a{messageFile, std::move(decoding), {}};
     if (decoded_) {
-        a.Watcher = std::make_unique<QFutureWatcher<TCheckedPicture>>();
+        a.Watcher = std::make_unique<QFutureWatcher<TKept>>();
         // Queued: `decoded_` takes pictures and so deletes their watchers,
         // which must not happen while one of them is still signalling.
         QObject::connect(
-            a.Watcher.get(), &QFutureWatcher<TCheckedPicture>::finished, notifier_.get(),
+            a.Watcher.get(), &QFutureWatcher<TKept>::finished, notifier_.get(),
             [this] { decoded_(); }, Qt::QueuedConnection);
-        a.Watcher->setFuture(a.Decoding);
+        a.Watcher->setFuture(a.Decoding.Result);
     }
     arrived_.push_back(std::move(a));
 }
@@ -61,19 +84,17 @@ std::vector<TPendingPictures::TShown> TPendingPictures::Take(bool wait) {
     std::vector<TShown> shown;
     while (!arrived_.empty()) {
         TArrived& a = arrived_.front();
-        if (!wait && !a.Decoding.isFinished())
+        if (!wait && !a.Decoding.Result.isFinished())
             break;
-        TCheckedPicture checked = a.Decoding.result();
-        if (checked.ContentType.empty()) {
-            RemoveReplyFile(a.Picture.File);
-        } else {
+        TKept kept = a.Decoding.Result.result();
+        if (!kept.File.empty()) {
             if (!toStore_.empty() && a.MessageFile != messageFile_)
                 Store();
             messageFile_ = a.MessageFile;
-            a.Picture.ContentType = std::move(checked.ContentType);
             shown.push_back(
-                {QString::fromStdString(a.Picture.Address), std::move(checked.Picture)});
-            toStore_.push_back(std::move(a.Picture));
+                {QString::fromStdString(a.Decoding.Address), std::move(kept.Checked.Picture)});
+            toStore_.push_back({std::move(a.Decoding.Address), std::move(kept.File),
+                                std::move(kept.Checked.ContentType)});
         }
         arrived_.pop_front();
     }

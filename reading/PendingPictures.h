@@ -1,14 +1,15 @@
 #pragma once
 // Downloaded pictures on their way from the loader into a viewer and its
-// message file. The loader only hands a reply over; it is decoded on a
-// worker of the thread pool while the loader fetches the next address, so
-// that the viewer's thread only puts decoded pictures in its document. What
-// decodes as a picture is stored together with what arrived close to it,
-// with one rewrite of the message file (parse, write beside it, sync,
-// rename). What waits here is only a cache of the web: the message file
-// itself is never at risk, and a picture lost with a crash is fetched again
-// the next time the message is shown. Main thread (the viewer's), except
-// where said.
+// message file. The loader has each reply decoded on a worker of the thread
+// pool while it fetches the next address, and only what decodes as a
+// picture is written under Temp, there too (the file holds the very bytes
+// that were decoded); it hands the decoding over to the viewer, whose thread
+// only puts decoded pictures in its document. What decodes as a picture is
+// stored together with what arrived close to it, with one rewrite of the
+// message file (parse, write beside it, sync, rename). What waits here is
+// only a cache of the web: the message file itself is never at risk, and a
+// picture lost with a crash is fetched again the next time the message is
+// shown. Main thread (the viewer's), except where said.
 
 #include "reading/ImageEmbedding.h"
 
@@ -33,9 +34,34 @@ public:
     TPendingPictures(const TPendingPictures&) = delete;
     TPendingPictures& operator=(const TPendingPictures&) = delete;
 
-    // A reply of `picture.Address` kept in `picture.File`, with its bytes,
-    // for the message file `messageFile`; its decoding starts at once.
-    void Arrive(const std::u16string& messageFile, TDownloadedPicture picture, std::string content);
+    // The reply of an address, with the name its file gets.
+    struct TReply {
+        std::string Address;
+        std::u16string Name;
+        std::string Content;
+    };
+    // A reply decoded and, when it is a picture, written: `File` is empty
+    // otherwise (also when it could not be written).
+    struct TKept {
+        TCheckedPicture Checked;
+        std::u16string File;
+    };
+    // A reply on its way.
+    struct TDecoding {
+        std::string Address;
+        QFuture<TKept> Result;
+        // Let go, on whichever thread, once the reply is decoded and taken
+        // or dropped (the loader counts its replies in flight by it).
+        std::shared_ptr<void> Held;
+    };
+    // Any thread. Starts decoding `reply` on a worker of the pictures' own
+    // pool; when it decodes as a picture it is written into a folder of its
+    // own under `tempRoot`.
+    static TDecoding Decode(TReply reply, const std::u16string& tempRoot,
+                            std::shared_ptr<void> held = {});
+
+    // A reply on its way, for the message file `messageFile`.
+    void Arrive(const std::u16string& messageFile, TDecoding decoding);
     // Replies not taken yet, decoded or not.
     bool HasArrived() const { return !arrived_.empty(); }
 
@@ -45,8 +71,8 @@ public:
     };
     // The replies decoded so far, in the order they arrived (up to the first
     // one still being decoded). Pictures are kept for storing and returned to
-    // be shown; a reply that decodes as no picture the viewer shows is dropped
-    // with its file.
+    // be shown; a reply that decodes as no picture the viewer shows, or whose
+    // file could not be written, is dropped.
     std::vector<TShown> TakeDecoded();
     // As TakeDecoded, for every reply: waits for the decoding of those not
     // decoded yet.
@@ -60,9 +86,8 @@ public:
 private:
     struct TArrived {
         std::u16string MessageFile;
-        TDownloadedPicture Picture;
-        QFuture<TCheckedPicture> Decoding;
-        std::unique_ptr<QFutureWatcher<TCheckedPicture>> Watcher;
+        TDecoding Decoding;
+        std::unique_ptr<QFutureWatcher<TKept>> Watcher;
     };
     std::vector<TShown> Take(bool wait);
 

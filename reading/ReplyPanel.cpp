@@ -100,7 +100,7 @@ void TReplyPanel::SendReply() {
     TReplyDraft draft;
     draft.Account = AccountTable[static_cast<size_t>(position)];
     draft.AnsweredSubject = viewer_.LoadedSubject;
-    draft.AnsweredFrom = viewer_.LoadedFrom;
+    draft.AnsweredFrom = viewer_.LoadedSender;
     draft.Thread = viewer_.LoadedThread;
     draft.Text = ReplyWindow->toPlainText().toStdU16String();
     // The signature file is left to the send task: read here, a slow disk or

@@ -2,6 +2,7 @@
 
 #include "core/AppPaths.h"
 #include "core/FileUtils.h"
+#include "message/AnsweredSender.h"
 #include "online/IncomingStore.h"
 #include "online/WorkerContext.h"
 #include "reading/AttachmentPanel.h"
@@ -337,11 +338,12 @@ void TViewMsgForm::StoreWhenAllShown() {
                                   Qt::QueuedConnection);
 }
 
-void TViewMsgForm::EmbedDownloadedImage(const std::string& address, const std::u16string& file,
-                                        std::string content) {
-    // The loader waits for this hand-over, so it only takes the reply; it is
-    // decoded off this thread.
-    pendingPictures_.Arrive(MessageFile(Entry.Number), {address, file, {}}, std::move(content));
+void TViewMsgForm::EmbedDownloadedImage(TPendingPictures::TDecoding decoding) {
+    const bool decoded = decoding.Result.isFinished();
+    pendingPictures_.Arrive(MessageFile(Entry.Number), std::move(decoding));
+    // Shown at once when the main thread comes late; otherwise once told.
+    if (decoded)
+        ShowArrivedPictures(false);
     if (!storeTimer_->isActive())
         storeTimer_->start();
 }
@@ -418,6 +420,7 @@ void TViewMsgForm::LoadMessage(int32_t number, bool loading) {
     header.LoadFromFile(file);
     LoadedSubject = header.Subject;
     LoadedFrom = header.From.DisplayText();
+    LoadedSender = AnsweredSenderOfFile(file);
     LoadedThread = ReplyThreadOfFile(file);
     MsgSubj->setText(Text(header.Subject));
     SetTitle(Text(header.Subject));

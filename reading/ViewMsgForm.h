@@ -10,6 +10,7 @@
 // Main thread only.
 
 #include "message/MimeMessage.h"
+#include "message/MyMsgAddresses.h"
 #include "message/ReplyThread.h"
 #include "net/HttpClient.h"
 #include "online/MailMsg.h"
@@ -55,13 +56,13 @@ public:
     void LoadMessage(int32_t number, bool loading);
     // Stops the picture loader and forgets the addresses it was to load.
     void StopImageLoading();
-    // The loader has kept the reply of `address` in `file`. It is decoded
-    // off the main thread while the loader goes on with the next address,
-    // and shown (at the same scroll position) once decoded; the message file takes the pictures
-    // that arrive close together with one rewrite, at the latest a second later, when the loader
-    // ends or stops, and before the message is saved.
-    void EmbedDownloadedImage(const std::string& address, const std::u16string& file,
-                              std::string content);
+    // The loader hands over a reply it has had decoded (and kept under Temp
+    // when it is a picture) off the main thread while it goes on with the
+    // next address. The picture is shown (at the same scroll position) once
+    // decoded; the message file takes the pictures that arrive close
+    // together with one rewrite, at the latest a second later, when the
+    // loader ends or stops, and before the message is saved.
+    void EmbedDownloadedImage(TPendingPictures::TDecoding decoding);
     // The loader has been through every address.
     void ImagesLoaded();
     // Downloaded pictures are still to be shown or stored in the message
@@ -83,6 +84,9 @@ public:
     TMailMsg Entry;
     std::u16string LoadedSubject;
     std::u16string LoadedFrom;
+    // Whom a reply goes to: the mailboxes of the loaded message's From field
+    // (LoadedFrom is only its display, cut at every comma).
+    TMyMsgAddresses LoadedSender;
     // The loaded message's place in its thread, for the reply's thread fields.
     TReplyThread LoadedThread;
     // Web addresses (UTF-8) of pictures the HTML asked for, each once

@@ -16,7 +16,13 @@
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QStyle>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -539,6 +545,93 @@ private slots:
             SaveMailAccount(3, in);
             QVERIFY2(folder->Read(u"Acnt3", u"TLSSeen") == c.tlsSeen, c.name);
             QVERIFY2(folder->Read(u"Acnt3", u"SMTPTLSSeen") == c.smtpTlsSeen, c.name);
+        }
+    }
+
+    // The editor once read the signature file on the window's thread to its
+    // end: a FIFO there held the window until something wrote to it, and a
+    // huge file was read whole. Now it reads as a reply does; a file it can't
+    // show whole is not edited (the box is read-only and says why) and OK
+    // leaves it as it is, so saving never cuts a longer file to what was shown.
+    void signatureFifoOrHugeFileHoldsNoWindowAndIsKept() {
+        // 1024 lines of 64 bytes fill the cap exactly.
+        std::string full;
+        for (int i = 0; i < 1024; ++i)
+            full += std::string(62, static_cast<char>('a' + i % 26)) + "\r\n";
+        QCOMPARE(full.size(), kReplySignatureCap);
+        struct Case {
+            const char* name;
+            std::function<void(const std::filesystem::path&)> make;
+            bool editable;
+            std::filesystem::file_type kind;
+        } cases[] = {
+            {"a FIFO without a writer",
+             [](const auto& path) { QCOMPARE(mkfifo(path.c_str(), 0600), 0); }, false,
+             std::filesystem::file_type::fifo},
+            {"a folder", [](const auto& path) { std::filesystem::create_directories(path); }, false,
+             std::filesystem::file_type::directory},
+            {"a file one line past the cap",
+             [&](const auto& path) { WriteFileBytes(path, full + "x\r\n"); }, false,
+             std::filesystem::file_type::regular},
+            {"a file of exactly the cap", [&](const auto& path) { WriteFileBytes(path, full); },
+             true, std::filesystem::file_type::regular},
+        };
+        for (const Case& c : cases) {
+            cleanup();
+            init();
+            const std::filesystem::path path = SignaturePath();
+            c.make(path);
+            const std::string before =
+                std::filesystem::is_regular_file(path) ? ReadFileBytes(path) : std::string();
+
+            // Should the editor wait on the FIFO, a writer lets it go on
+            // after a while, and the test fails instead of hanging.
+            std::atomic<bool> shown{false};
+            std::atomic<bool> rescued{false};
+            std::thread watchdog([&]() {
+                for (int i = 0; i < 150 && !shown; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                for (int i = 0; i < 50 && !shown; ++i) {
+                    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                    if (fd >= 0) {
+                        (void)!::write(fd, "held\n", 5);
+                        ::close(fd);
+                        rescued = true;
+                        return;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+            });
+            QString shownText;
+            bool readOnly = false;
+            QString note;
+            const bool saved = Edit(Entry(), [&]() {
+                shown = true;
+                shownText = form->EditSign->toPlainText();
+                readOnly = form->EditSign->isReadOnly();
+                note = form->EditSign->placeholderText();
+                Click(form->OKBtn);
+            });
+            shown = true;
+            watchdog.join();
+            QVERIFY2(!rescued, c.name);
+            QVERIFY2(saved, c.name);
+            QVERIFY2(readOnly == !c.editable, c.name);
+            QVERIFY2(note.isEmpty() == c.editable, c.name);
+            QVERIFY2(std::filesystem::status(path).type() == c.kind, c.name);
+            if (c.editable) {
+                QString expected = QString::fromLatin1(full);
+                expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).chop(1);
+                QVERIFY2(shownText == expected, c.name);
+                // Saved again whole (as UTF-16, so read back past the cap).
+                const auto lines = ReadSignatureLinesCapped(SignatureFileName(3), 4 * full.size());
+                QVERIFY2(lines && lines->size() == 1024 && (*lines)[0] == std::u16string(62, u'a'),
+                         c.name);
+                continue;
+            }
+            QVERIFY2(shownText.isEmpty(), c.name);
+            if (c.kind == std::filesystem::file_type::regular)
+                QVERIFY2(ReadFileBytes(path) == before, c.name);
         }
     }
 

@@ -139,3 +139,33 @@ TEST_F(SignatureFile, CappedReadTakesWholeLinesOfRegularFilesOnly) {
     EXPECT_EQ(ReadSignatureLinesCapped(SignatureFileName(7), cap), std::nullopt)
         << "a FIFO without a writer";
 }
+
+// The account editor saves what it shows, so it has to know why a read gave
+// no whole text: only a missing file or one read to its end may be replaced.
+TEST_F(SignatureFile, ReadSaysWhetherTheWholeFileWasRead) {
+    constexpr std::size_t cap = 16;
+    std::filesystem::create_directories(UserData());
+    WriteFileBytes(UserData() / "signature3.dat", "ab\r\ndefgh\r\nijk\r\n");
+    WriteFileBytes(UserData() / "signature4.dat", "ab\r\ndefgh\r\nijk\r\nl");
+    std::filesystem::create_directories(UserData() / "signature5.dat");
+    ASSERT_EQ(mkfifo((UserData() / "signature6.dat").c_str(), 0600), 0);
+    std::filesystem::create_symlink("signature7.dat", UserData() / "signature7.dat");
+    struct Case {
+        const char* why;
+        int32_t acntNo;
+        TSignatureRead outcome;
+        Lines lines;
+    } cases[] = {
+        {"missing", 1, TSignatureRead::Missing, {}},
+        {"exactly the cap", 3, TSignatureRead::Whole, {u"ab", u"defgh", u"ijk"}},
+        {"one byte past the cap", 4, TSignatureRead::Cut, {u"ab", u"defgh", u"ijk"}},
+        {"a folder", 5, TSignatureRead::NoRegularFile, {}},
+        {"a FIFO without a writer", 6, TSignatureRead::NoRegularFile, {}},
+        {"a link to itself", 7, TSignatureRead::Unreadable, {}},
+    };
+    for (const auto& c : cases) {
+        const TSignatureFileRead read = ReadSignatureFile(SignatureFileName(c.acntNo), cap);
+        EXPECT_EQ(read.Outcome, c.outcome) << c.why;
+        EXPECT_EQ(read.Lines, c.lines) << c.why;
+    }
+}

@@ -52,7 +52,7 @@ TEST(TMyMessage, SaveToStringsWritesTheQuickReplyLayout) {
     m.Body = {u"Thanks,", u"Иван"};
 
     const std::vector<std::string> lines = Saved(m);
-    ASSERT_EQ(lines.size(), 18u);
+    ASSERT_EQ(lines.size(), 19u);
     EXPECT_TRUE(std::regex_match(lines[0], std::regex("Message-ID: <[A-Za-z0-9$.]{30}"
                                                       "@mail\\.example>")))
         << lines[0];
@@ -68,6 +68,8 @@ TEST(TMyMessage, SaveToStringsWritesTheQuickReplyLayout) {
         "Subject: Re: Offer",
         "Content-Type: text/plain;",
         "              charset=\"UTF-8\"",
+        // The body is 8-bit UTF-8, and says so (RFC 2045).
+        "Content-Transfer-Encoding: 8bit",
         "MIME-Version: 1.0",
         "User-Agent: Ostrel v2.0",
         "",
@@ -103,6 +105,51 @@ TEST(TMyMessage, SaveToStringsIndentsFurtherAddressesUnderTheFirst) {
         };
         EXPECT_EQ(FieldLines(Saved(m)), expected) << f.label;
     }
+}
+
+// A display name holding a comma (or another character that ends a phrase)
+// was written bare, and a reader took "Berg, Anna <a@x.example>" for two
+// addresses; such a name goes quoted, a name beyond ASCII as an encoded word.
+TEST(TMyMessage, SaveToStringsQuotesNamesThatWouldSplitTheList) {
+    ScopedCodePage cp("windows-1252");
+    const std::u16string longName = std::u16string(990, u'x') + u", y";
+    const struct {
+        const char* why;
+        std::u16string name;
+        std::u16string address;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"comma", u"Berg, Anna", u"a@x.example", {"To: \"Berg, Anna\" <a@x.example>"}},
+        {"quotes and a backslash escaped",
+         u"Anna \"AB\" Berg\\",
+         u"a@x.example",
+         {"To: \"Anna \\\"AB\\\" Berg\\\\\" <a@x.example>"}},
+        {"angle bracket, colon, semicolon, at sign",
+         u"a<b:c;d@e",
+         u"a@x.example",
+         {"To: \"a<b:c;d@e\" <a@x.example>"}},
+        {"name without an address", u"Berg, Anna", u"", {"To: \"Berg, Anna\""}},
+        {"a dot alone stays bare", u"J. Smith", u"a@x.example", {"To: J. Smith <a@x.example>"}},
+        {"plain name stays bare", u"Anna Berg", u"a@x.example", {"To: Anna Berg <a@x.example>"}},
+        {"beyond ASCII: an encoded word",
+         u"Берг, Анна",
+         u"a@x.example",
+         {"To: =?UTF-8?B?0JHQtdGA0LMsINCQ0L3QvdCw?= <a@x.example>"}},
+    };
+    for (const auto& c : cases) {
+        TMyMessage m(false, "");
+        m.To.Add(c.name, c.address);
+        const std::vector<std::string> fields = FieldLines(Saved(m));
+        EXPECT_EQ(std::vector<std::string>(fields.begin(), fields.begin() + 1), c.lines) << c.why;
+    }
+    // Too long to quote on one line: encoded words, which hold any character.
+    TMyMessage m(false, "");
+    m.To.Add(longName, u"a@x.example");
+    const std::vector<std::string> fields = FieldLines(Saved(m));
+    ASSERT_GT(fields.size(), 2u);
+    EXPECT_EQ(fields[0].rfind("To: =?UTF-8?B?", 0), 0u);
+    for (const std::string& line : fields)
+        EXPECT_LE(line.size(), 998u);
 }
 
 TEST(TMyMessage, SaveToStringsLeavesOutWhatIsEmpty) {

@@ -3,6 +3,7 @@
 #include "message/ReplyComposer.h"
 #include "core/CodePage.h"
 #include "core/TextUtils.h"
+#include "message/AnsweredSender.h"
 #include "message/TextLines.h"
 #include "support/TestHelpers.h"
 
@@ -23,7 +24,7 @@ TReplyDraft Draft() {
     d.Account.FullName = u"Ivan Petrov";
     d.Account.Addr = u"ivan@mail.example";
     d.AnsweredSubject = u"Plans for Friday";
-    d.AnsweredFrom = u"Anna Berg <anna@example.org>";
+    d.AnsweredFrom = SenderMailboxes(u"Anna Berg <anna@example.org>");
     d.Text = u"Fine by me.";
     d.Date = Utc(2008, 1, 15, 10, 30, 0);
     return d;
@@ -164,7 +165,7 @@ TEST(ReplyComposer, NoLineIsLongerThanSmtpTakes) {
     // sender name of a few thousand characters from the answered message.
     d.Text = u"short\n" + std::u16string(1000, u'x') + std::u16string(1000, u'Ж') + u"=end ";
     d.AnsweredSubject = std::u16string(1200, u's');
-    d.AnsweredFrom = std::u16string(700, u'Ж') + u" <anna@example.org>";
+    d.AnsweredFrom = SenderMailboxes(std::u16string(700, u'Ж') + u" <anna@example.org>");
     const std::string text = ComposeReply(d);
     for (const std::string& line : SplitLines(text))
         EXPECT_LE(line.size(), 998u) << line.substr(0, 60);
@@ -182,10 +183,51 @@ TEST(ReplyComposer, NoLineIsLongerThanSmtpTakes) {
     // A line of exactly 998 bytes stays as it is.
     d.Text = std::u16string(998, u'y');
     d.AnsweredSubject = u"s";
-    d.AnsweredFrom = u"anna@example.org";
+    d.AnsweredFrom = SenderMailboxes(u"anna@example.org");
     const std::string plain = ComposeReply(d);
     EXPECT_EQ(plain.find("Content-Transfer-Encoding"), std::string::npos);
     EXPECT_EQ(BodyOf(plain)[0], std::string(998, 'y'));
+}
+
+// A reply with 8-bit text in its body went out without saying so; RFC 2045
+// wants 8-bit data labelled "8bit". A 7-bit body stays without a label (see
+// WritesTheWholeReply for its bytes), a quoted-printable one names only that.
+TEST(ReplyComposer, EightBitBodyIsLabelled) {
+    ScopedCodePage cp("windows-1252");
+    const struct {
+        const char* name;
+        std::u16string text;
+        std::optional<std::vector<std::u16string>> signature;
+        const char* label; // nullptr: no Content-Transfer-Encoding line
+    } cases[] = {
+        {"ASCII text and signature", u"Fine by me.", std::vector<std::u16string>{u"-- "}, nullptr},
+        {"Cyrillic text", u"Да", std::nullopt, "8bit"},
+        {"a Latin-1 letter", u"Grüße", std::nullopt, "8bit"},
+        {"ASCII text, 8-bit signature", u"ok", std::vector<std::u16string>{u"Иван"}, "8bit"},
+        {"a line past 998 bytes", std::u16string(999, u'x') + u"Ж", std::nullopt,
+         "quoted-printable"},
+        {"8-bit header texts, ASCII body", u"ok", std::nullopt, nullptr},
+    };
+    for (const auto& c : cases) {
+        TReplyDraft d = Draft();
+        d.Text = c.text;
+        d.Signature = c.signature;
+        d.AnsweredSubject = u"Встреча";
+        const std::string text = ComposeReply(d);
+        const std::string header = text.substr(0, text.find("\r\n\r\n") + 2);
+        size_t labels = 0;
+        for (size_t at = header.find("Content-Transfer-Encoding:"); at != std::string::npos;
+             at = header.find("Content-Transfer-Encoding:", at + 1))
+            ++labels;
+        EXPECT_EQ(labels, c.label ? 1u : 0u) << c.name;
+        if (c.label) {
+            EXPECT_NE(header.find("\r\nContent-Transfer-Encoding: " + std::string(c.label) +
+                                  "\r\nMIME-Version: 1.0\r\n"),
+                      std::string::npos)
+                << c.name << "\n"
+                << header;
+        }
+    }
 }
 
 // Addresses from the account's settings and from the answered message keep
@@ -203,7 +245,7 @@ TEST(ReplyComposer, AddressesBeyondAsciiNeverMeetTheCodePage) {
     d.Account.ReplyTo = u"Ответ <otvet@почта.рф>";
     d.Account.AutoCC = u"Ж <ж@mail.example>";
     d.Account.AutoBCC = u"архив@почта.рф";
-    d.AnsweredFrom = u"Анна <anna@пример.рф>";
+    d.AnsweredFrom = SenderMailboxes(u"Анна <anna@пример.рф>");
     const std::string text = ComposeReply(d);
     const std::vector<std::string> lines = SplitLines(text);
     ASSERT_GT(lines.size(), 7u);

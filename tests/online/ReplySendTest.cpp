@@ -4,6 +4,7 @@
 // server without 8BITMIME gets the same reply quoted-printable.
 #include "FakeTaskHost.h"
 #include "core/CodePage.h"
+#include "message/AnsweredSender.h"
 #include "message/ReplyComposer.h"
 #include "message/TextLines.h"
 #include "online/SendMessage.h"
@@ -48,7 +49,7 @@ TReplyDraft Draft(std::uint16_t port) {
     TReplyDraft d;
     d.Account = Account(port);
     d.AnsweredSubject = u"Встреча в пятницу";
-    d.AnsweredFrom = u"Anna Berg <anna@example.org>";
+    d.AnsweredFrom = SenderMailboxes(u"Anna Berg <anna@example.org>");
     d.Thread = {"<c@x.example>", {"<a@x.example>", "<c@x.example>"}};
     d.Text = u"Да, в пятницу удобно.\n.\nЦена 5 €, 😀";
     d.Signature = std::vector<std::u16string>{u"-- ", u"Иван"};
@@ -86,7 +87,7 @@ std::string ParsedByPython(const std::string& message) {
         "policy=email.policy.default)\n"
         "out = []\n"
         "for n in (\"From\", \"To\", \"Cc\", \"Bcc\", \"Reply-To\", \"Organization\", \"Subject\", "
-        "\"In-Reply-To\", \"References\"):\n"
+        "\"In-Reply-To\", \"References\", \"Content-Transfer-Encoding\"):\n"
         "    out.append(n + \": \" + str(m.get(n, \"-\")))\n"
         "out.append(\"defects: \" + str(len(m.defects)))\n"
         "out.append(m.get_content())\n"
@@ -113,6 +114,7 @@ const char* kParsed = "From: Иван Петров <ivan@mail.example>\n"
                       "Subject: Re: Встреча в пятницу\n"
                       "In-Reply-To: <c@x.example>\n"
                       "References: <a@x.example> <c@x.example>\n"
+                      "Content-Transfer-Encoding: 8bit\n"
                       "defects: 0\n"
                       "Да, в пятницу удобно.\n"
                       ".\n"
@@ -171,6 +173,7 @@ TEST(ReplySend, ArrivesAtTheSinkAsComposedAndReadsBackInPython) {
                         " <c@x.example>",
                         "Content-Type: text/plain;",
                         "              charset=\"UTF-8\"",
+                        "Content-Transfer-Encoding: 8bit",
                         "MIME-Version: 1.0",
                         "User-Agent: Ostrel v2.0",
                     }));
@@ -213,6 +216,13 @@ TEST(ReplySend, MailFromDeclaresAnEightBitBody) {
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].sender, "ivan@mail.example");
         EXPECT_EQ(messages[0].mailOptions, c.mailOptions);
+        // The body labels itself too (RFC 2045), as Python reads it; a 7-bit
+        // body has no label.
+        const std::string label = *c.mailOptions ? "8bit" : "-";
+        const std::string parsed = ParsedByPython(messages[0].content);
+        EXPECT_NE(parsed.find("\nContent-Transfer-Encoding: " + label + "\ndefects: 0\n"),
+                  std::string::npos)
+            << parsed;
     }
 }
 
@@ -266,6 +276,20 @@ TEST(ReplySend, InternationalAddressesArriveOrFailClearly) {
          "Cc: -\n"
          "Reply-To: -",
          nullptr},
+        {"a quoted name with a comma is one recipient, read back as such",
+         false,
+         u"ivan@mail.example",
+         u"\"Berg, Anna\" <anna@example.org>",
+         u"",
+         u"",
+         "ivan@mail.example",
+         {"anna@example.org"},
+         "BODY=8BITMIME",
+         "From: Иван Петров <ivan@mail.example>\n"
+         "To: \"Berg, Anna\" <anna@example.org>\n"
+         "Cc: -\n"
+         "Reply-To: -",
+         nullptr},
         {"a recipient beyond ASCII without SMTPUTF8 is not sent",
          false,
          u"ivan@mail.example",
@@ -298,7 +322,7 @@ TEST(ReplySend, InternationalAddressesArriveOrFailClearly) {
         draft.Account.ReplyTo = c.replyTo;
         draft.Account.AutoCC = c.autoCC;
         draft.Account.AutoBCC.clear();
-        draft.AnsweredFrom = c.answeredFrom;
+        draft.AnsweredFrom = SenderMailboxes(c.answeredFrom);
         const std::string text = ComposeReply(draft);
         FakeTaskHost host;
         TWorkerContext ctx;
@@ -401,6 +425,9 @@ TEST(ReplySend, ServerWithout8BitMimeGetsQuotedPrintable) {
     std::vector<std::string> lines = SplitLines(text);
     size_t i = 0;
     for (; i < lines.size() && !lines[i].empty(); ++i) {
+        // The 8-bit label gives way to the quoted-printable one at the end.
+        if (lines[i] == "Content-Transfer-Encoding: 8bit")
+            continue;
         script += "C: " + lines[i] + "\n";
         sent += lines[i] + "\r\n";
     }
@@ -441,5 +468,7 @@ TEST(ReplySend, ServerWithout8BitMimeGetsQuotedPrintable) {
     for (const std::string& line : body)
         received += (line == ".." ? "." : line) + "\r\n";
     std::string expected = kParsed;
+    const std::string label = "Transfer-Encoding: 8bit";
+    expected.replace(expected.find(label), label.size(), "Transfer-Encoding: quoted-printable");
     EXPECT_EQ(ParsedByPython(received), expected);
 }

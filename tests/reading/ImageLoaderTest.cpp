@@ -21,6 +21,8 @@
 #include <QTextBlock>
 #include <QThread>
 #include <QtTest>
+#include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -123,6 +125,18 @@ struct PictureServer {
         return QString::fromStdString(r.body).split(u'\n', Qt::SkipEmptyParts);
     }
 };
+
+// Waits up to 20 s for `done` without letting the main thread take any
+// event, as a viewer busy with something else.
+bool WaitWithoutEvents(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
 
 std::u16string FileOf(int32_t number) {
     return MessageFileName(UserDataDir, number);
@@ -406,43 +420,71 @@ private slots:
     }
 
     // Pictures that arrive together go into the message with one rewrite; a
-    // reply that decodes as no picture is dropped with its file and folder.
+    // reply that decodes as no picture never reaches the disk, and what is
+    // stored are the bytes that were decoded.
     void picturesArrivingTogether() {
         ReadingFolder folder;
         const std::string a = "http://a.example/red.png", b = "http://b.example/photo.png",
                           c = "http://c.example/notes.png";
         folder.WriteMessage(1, MessageWith({QString::fromStdString(a), QString::fromStdString(b),
                                             QString::fromStdString(c)}));
-        TempDir replies;
-        std::vector<std::u16string> files;
-        for (const char* name : {"1/red.png", "2/photo.png", "3/notes.png"}) {
-            std::filesystem::create_directories((replies / name).parent_path());
-            files.push_back(replies.wide() + u"/" + Utf8ToWide(name));
-        }
-        WriteFileBytes(replies / "1/red.png", RedPng());
-        WriteFileBytes(replies / "2/photo.png", RedJpeg());
-        WriteFileBytes(replies / "3/notes.png", "no picture");
+        TempDir temp;
+        int held = 0;
+        const auto place = [&held] {
+            ++held;
+            return std::shared_ptr<void>(&held, [](int* h) { --*h; });
+        };
         TPendingPictures pending;
-        pending.Arrive(FileOf(1), {a, files[0], {}}, RedPng());
-        pending.Arrive(FileOf(1), {b, files[1], {}}, RedJpeg());
-        pending.Arrive(FileOf(1), {c, files[2], {}}, "no picture");
+        pending.Arrive(FileOf(1),
+                       TPendingPictures::Decode({a, u"red.png", RedPng()}, temp.wide(), place()));
+        pending.Arrive(FileOf(1), TPendingPictures::Decode({b, u"photo.png", RedJpeg()},
+                                                           temp.wide(), place()));
+        pending.Arrive(FileOf(1), TPendingPictures::Decode({c, u"notes.png", "no picture"},
+                                                           temp.wide(), place()));
         const auto shown = pending.TakeArrived();
         QCOMPARE(shown.size(), std::size_t(2));
         QCOMPARE(shown[1].Address, QString::fromStdString(b));
         QVERIFY(IsRed(shown[0].Picture));
-        QVERIFY(!std::filesystem::exists(replies / "3"));
+        // Every reply is let go once taken.
+        QCOMPARE(held, 0);
+        std::vector<std::string> kept;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(temp.path()))
+            if (entry.is_regular_file())
+                kept.push_back(entry.path().filename().string());
+        std::sort(kept.begin(), kept.end());
+        QCOMPARE(kept, (std::vector<std::string>{"photo.png", "red.png"}));
         QVERIFY(!pending.HasArrived());
         QVERIFY(pending.Store());
         TMimeMessage reread;
         QVERIFY(reread.LoadFromFile(FileOf(1)));
         QCOMPARE(reread.Parts().size(), std::size_t(5));
         QCOMPARE(reread.Parts()[3].ContentID, "<" + a + ">");
+        QCOMPARE(reread.Parts()[3].Content, RedPng());
         QCOMPARE(reread.Parts()[4].ContentID, "<" + b + ">");
         QCOMPARE(reread.Parts()[4].ContentType, std::string("image/jpeg"));
+        QCOMPARE(reread.Parts()[4].Content, RedJpeg());
         // Nothing left to store: the file stays as it is.
         const std::string stored = BytesOf(1);
         QVERIFY(pending.Store());
         QCOMPARE(BytesOf(1), stored);
+    }
+
+    // A picture whose file can't be written under Temp is dropped like a
+    // reply that is no picture: never shown, never stored.
+    void pictureThatCantBeKept() {
+        ReadingFolder folder;
+        const std::string before = MessageWith({"http://a.example/red.png"});
+        folder.WriteMessage(1, before);
+        TempDir temp;
+        WriteFileBytes(temp / "file", "a file where the folder should be");
+        TPendingPictures pending;
+        pending.Arrive(FileOf(1),
+                       TPendingPictures::Decode({"http://a.example/red.png", u"red.png", RedPng()},
+                                                temp.wide() + u"/file/Temp"));
+        QVERIFY(pending.TakeArrived().empty());
+        QVERIFY(!pending.HasTaken());
+        QVERIFY(pending.Store());
+        QCOMPARE(BytesOf(1), before);
     }
 
     // Replies are decoded off the main thread, which is told of each one
@@ -450,19 +492,15 @@ private slots:
     void decodedRepliesAreToldOf() {
         ReadingFolder folder;
         folder.WriteMessage(1, MessageWith({}));
-        TempDir replies;
+        TempDir temp;
         const std::vector<std::pair<std::string, std::string>> arriving{
             {"red.png", RedPng()}, {"photo.png", RedJpeg()}, {"notes.png", "no picture"}};
         int told = 0;
         TPendingPictures pending([&told] { ++told; });
-        for (std::size_t i = 0; i < arriving.size(); ++i) {
-            const auto& [name, bytes] = arriving[i];
-            const std::filesystem::path file = replies / std::to_string(i) / name;
-            std::filesystem::create_directories(file.parent_path());
-            WriteFileBytes(file, bytes);
-            pending.Arrive(FileOf(1), {"http://a.example/" + name, Utf8ToWide(file.string()), {}},
-                           bytes);
-        }
+        for (const auto& [name, bytes] : arriving)
+            pending.Arrive(FileOf(1),
+                           TPendingPictures::Decode(
+                               {"http://a.example/" + name, Utf8ToWide(name), bytes}, temp.wide()));
         QTRY_COMPARE(told, 3);
         QVERIFY(pending.HasArrived());
         const auto shown = pending.TakeDecoded();
@@ -471,7 +509,6 @@ private slots:
         QCOMPARE(shown[1].Address, QStringLiteral("http://a.example/photo.png"));
         QVERIFY(IsRed(shown[0].Picture) && IsRed(shown[1].Picture));
         QVERIFY(!pending.HasArrived());
-        QVERIFY(!std::filesystem::exists(replies / "2"));
         QVERIFY(pending.HasTaken());
         QVERIFY(pending.Store());
         TMimeMessage reread;
@@ -531,7 +568,8 @@ private slots:
     }
 
     // A viewer that goes away while its loader works is never touched again
-    // and its message stays as it was.
+    // and its message stays as it was. With the first picture in and waiting
+    // for the viewer, the loader is already fetching the next one.
     void viewerGoneMidDownload_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("waitForReply"); // the picture is in, waiting for the viewer
@@ -547,15 +585,18 @@ private slots:
         PictureServer server;
         ReadingFolder folder;
         const QString address = server.Url(path.toStdString());
-        const std::string before = MessageWith({address, server.Url("/pictures/photo.jpg")});
+        const std::string before = MessageWith(
+            {address, server.Url("/slow/20/photo.jpg"), server.Url("/pictures/photo.png")});
         folder.WriteMessage(1, before);
         RecordingTasks tasks;
         QPointer<TViewMsgForm> form = OpenViewer(tasks, [] { return LoopbackAllowed(); });
         form->ShowMail(MailEntry(1));
         QVERIFY(form->LoadingImages);
         QVERIFY(QTest::qWaitFor([&] { return server.Requests().contains(path); }, 20000));
-        if (waitForReply) // without events: the loader's hand-over can't run yet
-            QThread::msleep(1500);
+        if (waitForReply) { // without events: the loader's hand-over can't run yet
+            QVERIFY(WaitWithoutEvents(
+                [&] { return server.Requests().contains(QStringLiteral("/slow/20/photo.jpg")); }));
+        }
         if (deleted)
             delete form;
         else
@@ -566,7 +607,63 @@ private slots:
         QTRY_VERIFY(form.isNull());
         QVERIFY(QTest::qWaitFor([] { return TLoadImgsThread::LiveLoaders() == 0; }, 15000));
         QCOMPARE(BytesOf(1), before);
-        QVERIFY(!server.Requests().contains(QStringLiteral("/pictures/photo.jpg")));
+        QVERIFY(!server.Requests().contains(QStringLiteral("/pictures/photo.png")));
+    }
+
+    // The loader goes on fetching while the viewer is busy, up to
+    // MaxRepliesInFlight replies not taken yet and one more it waits with.
+    // When the viewer then goes, or stops loading (a reload), the replies
+    // still queued for it are dropped: nothing reaches the document or the
+    // message file, and the loader fetches nothing more.
+    void repliesQueuedWhenLoadingEnds_data() {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("viewer closed") << "close";
+        QTest::newRow("viewer deleted") << "delete";
+        QTest::newRow("loading stopped") << "stop";
+    }
+    void repliesQueuedWhenLoadingEnds() {
+        QFETCH(QString, end);
+        PictureServer server;
+        ReadingFolder folder;
+        const int named = TLoadImgsThread::MaxRepliesInFlight + 3;
+        QStringList addresses;
+        for (int i = 0; i < named; ++i)
+            addresses << server.Url("/pictures/red.png?n=" + std::to_string(i));
+        const std::string before = MessageWith(addresses);
+        folder.WriteMessage(1, before);
+        RecordingTasks tasks;
+        QPointer<TViewMsgForm> form = OpenViewer(tasks, [] { return LoopbackAllowed(); });
+        form->ShowMail(MailEntry(1));
+        QVERIFY(form->LoadingImages);
+        // The main thread takes no event meanwhile, so no hand-over runs.
+        const qsizetype fetched = TLoadImgsThread::MaxRepliesInFlight + 1;
+        QVERIFY(WaitWithoutEvents([&] { return server.Requests().size() >= fetched; }));
+        QThread::msleep(300);
+        QCOMPARE(server.Requests().size(), fetched);
+        QVERIFY(form->PicturesPending() == false);
+        if (end == "close") {
+            form->close();
+        } else if (end == "delete") {
+            delete form;
+        } else {
+            form->StopImageLoading();
+            QVERIFY(!form->LoadingImages);
+            QVERIFY(!form->ImageLoader);
+        }
+        QVERIFY(TLoadImgsThread::WaitForStoppedLoaders(std::chrono::seconds(10)));
+        QVERIFY(QTest::qWaitFor([] { return TLoadImgsThread::LiveLoaders() == 0; }, 15000));
+        QTest::qWait(100); // for any hand-over that would still run
+        if (end == "stop") {
+            QVERIFY(!form.isNull());
+            for (const QString& a : addresses)
+                QVERIFY2(!IsRed(Shown(*form, a)), qPrintable(a));
+            QVERIFY(!form->PicturesPending());
+            QVERIFY(!form->LoadingImages);
+            delete form;
+        }
+        QTRY_VERIFY(form.isNull());
+        QCOMPARE(server.Requests().size(), fetched);
+        QCOMPARE(BytesOf(1), before);
     }
 };
 

@@ -254,6 +254,49 @@ private slots:
         delete form;
     }
 
+    // The reply once went to the sender's display text cut again at every
+    // comma: "Berg, Anna" <anna@example.org> became two recipients, "Berg"
+    // and "Anna <anna@example.org>". The From field is taken apart whole.
+    void replyGoesToTheSenderWhateverItsNameHolds() {
+        const struct {
+            const char* name;
+            const char* from;
+            const char* to; // the whole To field
+        } cases[] = {
+            {"quoted name with a comma", "\"Berg, Anna\" <anna@example.org>",
+             "To: \"Berg, Anna\" <anna@example.org>"},
+            {"encoded name with a comma", "=?UTF-8?Q?Berg=2C_Anna?= <anna@example.org>",
+             "To: \"Berg, Anna\" <anna@example.org>"},
+            {"group of one", "Team: \"Berg, Anna\" <anna@example.org>;",
+             "To: \"Berg, Anna\" <anna@example.org>"},
+            {"plain address", "anna@example.org", "To: anna@example.org"},
+            {"Cyrillic name with a comma",
+             "=?UTF-8?B?0JHQtdGA0LMsINCQ0L3QvdCw?= <anna@example.org>",
+             "To: =?UTF-8?B?0JHQtdGA0LMsINCQ0L3QvdCw?= <anna@example.org>"},
+        };
+        for (const auto& c : cases) {
+            ReadingFolder folder;
+            folder.WriteMessage(1,
+                                std::string("From: ") + c.from + "\r\nSubject: s\r\n\r\nbody\r\n");
+            Accounts accounts({MailAccount(1)});
+            RecordingTasks tasks;
+            QPointer<TViewMsgForm> form = OpenViewer(tasks);
+            form->ShowMail(MailEntry(1));
+            TypeText(form->ReplyPanel->ReplyWindow, QStringLiteral("ok"));
+            ClickReply(*form);
+            QVERIFY2(tasks.sends.size() == 1, c.name);
+            const std::vector<std::string> header = Header(tasks.sends[0].second);
+            const auto to = std::find_if(header.begin(), header.end(), [](const std::string& l) {
+                return l.starts_with("To: ");
+            });
+            QVERIFY2(to != header.end(), c.name);
+            QVERIFY2(*to == c.to, to->c_str());
+            // No further entry on a folded line of its own.
+            QVERIFY2(to + 1 == header.end() || !(to + 1)->starts_with(" "), c.name);
+            delete form;
+        }
+    }
+
     // The window never opens the signature file: a slow disk, a huge file or
     // a FIFO with no writer (which held the window for good) can't hold it.
     // The send task reads it; without a file there is no signature.
