@@ -1,7 +1,7 @@
 #pragma once
 // Downloaded pictures on their way from the loader into a viewer and its
-// message file. The loader has each reply decoded on a worker of the thread
-// pool while it fetches the next address, and only what decodes as a
+// message file. The loader has each reply decoded on a worker of a pool of
+// their own while it fetches the next address, and only what decodes as a
 // picture is written under Temp, there too (the file holds the very bytes
 // that were decoded); it hands the decoding over to the viewer, whose thread
 // only puts decoded pictures in its document. What decodes as a picture is

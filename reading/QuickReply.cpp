@@ -9,13 +9,22 @@ bool Blank(const std::u16string& text) {
     return true;
 }
 
+bool HasAddress(const TMyMsgAddresses& mailboxes) {
+    for (const TMyMsgAddress& a : mailboxes.Entries)
+        if (!a.Address.empty())
+            return true;
+    return false;
+}
+
 } // namespace
 
-TReplyCheck CheckReply(const std::u16string& text, const std::u16string& answeredFrom,
+TReplyCheck CheckReply(const std::u16string& text, const TMyMsgAddresses& answeredFrom,
                        int32_t acntNo, const TAcnts& accounts) {
     if (Blank(text))
         return TReplyCheck::EmptyText;
-    if (answeredFrom.empty())
+    // The displayed sender is no measure: an empty group or a From GMime
+    // can't take apart shows as text but leaves the reply no one to go to.
+    if (!HasAddress(answeredFrom))
         return TReplyCheck::NoSender;
     if (AccountPosition(accounts, acntNo) < 0)
         return TReplyCheck::NoAccount;

@@ -4,6 +4,7 @@
 // through. Plain data; any thread.
 
 #include "core/Account.h"
+#include "message/MyMsgAddresses.h"
 
 #include <cstdint>
 #include <string>
@@ -16,9 +17,11 @@ enum class TReplyCheck {
 };
 
 // The first check that fails: the reply box's text holds nothing but spaces
-// and control characters; the answered message has no sender; no account of
-// the table has the number the message came in through.
-TReplyCheck CheckReply(const std::u16string& text, const std::u16string& answeredFrom,
+// and control characters; the answered message has no sender, that is, its
+// From field gave no mailbox with an address (answeredFrom is what the reply
+// would go to, message/AnsweredSender.h); no account of the table has the
+// number the message came in through.
+TReplyCheck CheckReply(const std::u16string& text, const TMyMsgAddresses& answeredFrom,
                        int32_t acntNo, const TAcnts& accounts);
 
 // The number of the message that tells the user of a failed check; 0 for Send.

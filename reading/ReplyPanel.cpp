@@ -83,7 +83,7 @@ void TReplyPanel::ReplyBtnClick() {
     if (!ReplyWindow->isEnabled())
         return;
     const TReplyCheck check = CheckReply(ReplyWindow->toPlainText().toStdU16String(),
-                                         viewer_.LoadedFrom, viewer_.Entry.Acnt, AccountTable);
+                                         viewer_.LoadedSender, viewer_.Entry.Acnt, AccountTable);
     if (check == TReplyCheck::Send) {
         SendReply();
         return;

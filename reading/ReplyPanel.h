@@ -20,7 +20,7 @@ public:
     static constexpr int PanelHeight = 83;
 
     // The panel answers the message `viewer` has loaded (its LoadedSubject,
-    // LoadedFrom, LoadedThread and the account of its Entry).
+    // LoadedSender, LoadedThread and the account of its Entry).
     TReplyPanel(TViewMsgForm& viewer, ReadingTasks& tasks, QWidget* parent);
 
     // Disabled until the viewer has its message; never disabled again.

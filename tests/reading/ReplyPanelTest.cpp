@@ -3,6 +3,7 @@
 #include "reading/ReplyPanel.h"
 #include "core/Accounts.h"
 #include "core/SignatureFile.h"
+#include "message/AnsweredSender.h"
 #include "message/TextLines.h"
 #include "reading/MessageBrowser.h"
 #include "reading/OpenViewers.h"
@@ -109,7 +110,7 @@ private slots:
             {u"ok", u"a@x", 1, TReplyCheck::Send},
         };
         for (const auto& c : cases)
-            QCOMPARE(CheckReply(c.text, c.from, c.acnt, table), c.check);
+            QCOMPARE(CheckReply(c.text, SenderMailboxes(c.from), c.acnt, table), c.check);
         QCOMPARE(AccountPosition(table, 1), 1);
         QCOMPARE(AccountPosition(table, 2), -1);
         QCOMPARE(ReplyCheckMessage(TReplyCheck::EmptyText), 23);
@@ -205,6 +206,47 @@ private slots:
             if (c.number == 23)
                 QCOMPARE(form->focusWidget(), box);
             QCOMPARE(box->toPlainText(), c.typed);
+            delete form;
+        }
+    }
+
+    // The check once looked at the sender's display text: a From field with
+    // no mailbox in it still shows as text, so the reply was queued and only
+    // failed at the server (message 16). It now asks what the reply would go
+    // to, at the click.
+    void fromWithoutAMailboxGivesNoSenderAtTheClick() {
+        const struct {
+            const char* name;
+            std::string from; // the whole From line, or none
+            bool shown;       // the viewer still shows a sender
+            int notice;       // 0: the reply is queued
+        } cases[] = {
+            {"empty group", "From: undisclosed-recipients:;\r\n", true, 24},
+            {"no From field", "", false, 24},
+            {"name without an address", "From: Anna Berg\r\n", true, 24},
+            {"empty angle brackets", "From: Anna <>\r\n", true, 24},
+            {"control character in the address", "From: \"a\x01b\"@example.org\r\n", true, 24},
+            {"a mailbox", "From: Anna Berg <anna@example.org>\r\n", true, 0},
+            {"group with a member", "From: Team: anna@example.org;\r\n", true, 0},
+        };
+        for (const auto& c : cases) {
+            ReadingFolder folder;
+            folder.WriteMessage(1, c.from + "To: b@example.org\r\nSubject: s\r\n\r\nbody\r\n");
+            Accounts accounts({MailAccount(1)});
+            RecordingTasks tasks;
+            QPointer<TViewMsgForm> form = OpenViewer(tasks);
+            form->ShowMail(MailEntry(1));
+            QVERIFY2(form->LoadedFrom.empty() != c.shown, c.name);
+            form->ReplyPanel->ReplyWindow->setPlainText(QStringLiteral("Thanks"));
+            NoticeAnswerer notices;
+            ClickReply(*form);
+            if (c.notice == 0) {
+                QVERIFY2(notices.shown.isEmpty(), c.name);
+                QVERIFY2(tasks.sends.size() == 1, c.name);
+            } else {
+                QVERIFY2(notices.shown == QStringList{DialogText(c.notice)}, c.name);
+                QVERIFY2(tasks.sends.empty(), c.name);
+            }
             delete form;
         }
     }
