@@ -16,13 +16,6 @@ void IniFileImage::Load(std::string_view bytes) {
     ParseAll();
 }
 
-void IniFileImage::ReplaceText(std::u16string text) {
-    encoding_ = IniEncoding::Utf16Le;
-    oddByte_ = false;
-    text_ = std::move(text);
-    ParseAll();
-}
-
 void IniFileImage::ParseAll() {
     sections_.clear();
     sectionIndex_.clear();
@@ -232,7 +225,7 @@ void IniFileImage::Apply(const Edit& e) {
     }
     Line* target =
         e.ChangesLine() ? &sections_.at(e.TargetSection).Lines.at(e.TargetLine) : nullptr;
-    if (target && IsSameLength(e) && e.Start == target->Start && e.End == target->End) {
+    if (target && e.End > e.Start && e.Start == target->Start && e.End == target->End) {
         bool plain = true;
         for (char16_t c : r)
             if (IsIniLineBreak(c) || c == 0)
@@ -242,10 +235,11 @@ void IniFileImage::Apply(const Edit& e) {
             std::size_t eq = t.find(u'=');
             Line* l = target;
             std::u16string oldName = FoldName(Name(*l));
-            text_.replace(e.Start, r.size(), r);
+            text_.replace(e.Start, e.End - e.Start, r);
             std::size_t b = static_cast<std::size_t>(t.data() - r.data()) + e.Start;
             if (eq != std::u16string_view::npos) {
                 Line n = *l;
+                n.End = e.Start + r.size();
                 n.NameStart = b;
                 n.NameEnd = b + eq;
                 while (n.NameEnd > n.NameStart && IsIniBlank(text_[n.NameEnd - 1]))
@@ -257,6 +251,13 @@ void IniFileImage::Apply(const Edit& e) {
                 if (FoldName(std::u16string_view(text_).substr(
                         n.NameStart, n.NameEnd - n.NameStart)) == oldName) {
                     *l = n;
+                    // A value of another length (a counter that gains a
+                    // digit) moves everything after it, which is cheaper to
+                    // shift than to parse again.
+                    if (r.size() != e.End - e.Start)
+                        ShiftAfter(e.TargetSection, e.TargetLine,
+                                   static_cast<std::ptrdiff_t>(e.Start + r.size()) -
+                                       static_cast<std::ptrdiff_t>(e.End));
                     return;
                 }
             }
@@ -266,4 +267,33 @@ void IniFileImage::Apply(const Edit& e) {
     }
     text_.replace(e.Start, e.End - e.Start, r);
     ParseAll();
+}
+
+void IniFileImage::ShiftAfter(std::size_t section, std::size_t line, std::ptrdiff_t delta) {
+    auto move = [delta](std::size_t& pos) {
+        pos = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(pos) + delta);
+    };
+    auto moveLine = [&](Line& l) {
+        for (std::size_t* pos :
+             {&l.Start, &l.End, &l.NameStart, &l.NameEnd, &l.ValueStart, &l.ValueEnd})
+            move(*pos);
+    };
+    // Sections and their lines lie in the order of the text.
+    std::vector<Line>& lines = sections_[section].Lines;
+    for (std::size_t i = line + 1; i < lines.size(); ++i)
+        moveLine(lines[i]);
+    for (std::size_t i = section + 1; i < sections_.size(); ++i) {
+        Section& s = sections_[i];
+        for (std::size_t* pos : {&s.HeaderStart, &s.HeaderEnd, &s.NameStart, &s.NameEnd})
+            move(*pos);
+        for (Line& l : s.Lines)
+            moveLine(l);
+    }
+    move(parseEnd_);
+}
+
+void IniFileImage::ApplyRewritten(const Edit& e) {
+    encoding_ = IniEncoding::Utf16Le;
+    oddByte_ = false;
+    Apply(e);
 }

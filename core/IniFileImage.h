@@ -7,6 +7,7 @@
 
 #include "core/IniText.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -39,8 +40,6 @@ public:
     };
 
     void Load(std::string_view bytes);
-    // The text after a full rewrite, which is always UTF-16LE with its mark.
-    void ReplaceText(std::u16string text);
 
     IniEncoding Encoding() const { return encoding_; }
     // True when the file on disk is exactly FF FE + Text() in UTF-16LE, so an
@@ -74,16 +73,28 @@ public:
         return e.End - e.Start == e.Replacement.size() && e.End > e.Start;
     }
     // Room for `more` code units of text to come, so that a run of appends
-    // does not copy a large text at each growth.
-    void Reserve(std::size_t more) { text_.reserve(text_.size() + more); }
+    // does not copy a large text at each growth. The room grows by half at
+    // least: a check appends its records in batches, and room for just one
+    // batch would copy the whole text (the store's index, megabytes) again
+    // at every batch.
+    void Reserve(std::size_t more) {
+        const std::size_t needed = text_.size() + more;
+        if (needed > text_.capacity())
+            text_.reserve(std::max(needed, text_.capacity() + text_.capacity() / 2));
+    }
     // Applies an edit that has reached the file; cheap for appends and
-    // same-length changes, a full reparse otherwise.
+    // changes of one value, a full reparse otherwise.
     void Apply(const Edit& e);
+    // The same after the whole file was written anew, which always makes it
+    // UTF-16LE with its mark.
+    void ApplyRewritten(const Edit& e);
 
 private:
     void ParseAll();
     void ParseFrom(std::size_t from);
     void AddLine(Section& s, Line l);
+    // Moves every position after line `line` of section `section` by `delta`.
+    void ShiftAfter(std::size_t section, std::size_t line, std::ptrdiff_t delta);
     void ReindexKeys(Section& s);
 
     IniEncoding encoding_ = IniEncoding::Ansi;

@@ -103,14 +103,20 @@ Written Commit(IniImageCache::Entry& e, const IniFileImage::Edit& edit,
         current = IniFileStamp::Of(now);
     if (!(current == e.Stamp))
         return Written::Stale;
-    std::u16string text = e.Image.Text();
-    text.replace(edit.Start, edit.End - edit.Start, edit.Replacement);
+    // The new file made straight from the picture and the edit: no copy of
+    // the whole text, and the picture takes the edit as the file did.
+    const std::u16string_view text = e.Image.Text();
+    std::string bytes("\xFF\xFE", 2);
+    bytes.reserve(2 + 2 * (text.size() - (edit.End - edit.Start) + edit.Replacement.size()));
+    AppendUtf16Le(bytes, text.substr(0, edit.Start));
+    AppendUtf16Le(bytes, edit.Replacement);
+    AppendUtf16Le(bytes, text.substr(edit.End));
     try {
-        ReplaceFileContents(e.Path, EncodeIniUtf16Le(text), TFileAccess::OwnerOnly);
+        ReplaceFileContents(e.Path, bytes, TFileAccess::OwnerOnly);
     } catch (const std::system_error&) {
         throw EIniFileWException(fileName);
     }
-    e.Image.ReplaceText(std::move(text));
+    e.Image.ApplyRewritten(edit);
     struct stat st;
     if (stat(e.Path.c_str(), &st) == 0)
         IniImageCache::Refresh(e, st);

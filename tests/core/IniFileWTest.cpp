@@ -277,6 +277,56 @@ TEST(IniFileW, ReleasedPicturesAreReadAgainAndHeldOnesStay) {
     EXPECT_EQ(IniImageCache::Instance().Loads(), loads + 1);
 }
 
+// The store's index keeps its counter at the top: when the counter gains a
+// digit the file is written anew and the picture shifted, not parsed again.
+// Every later read and in-place write must land where a fresh parse would.
+TEST(IniFileW, AValueOfAnotherLengthLeavesTheRestOfThePictureRight) {
+    std::u16string text = u"[Main]\r\nLastID=9\r\nUpTo=3\r\n\r\n";
+    for (int n = 1; n <= 3; ++n) {
+        const std::u16string s = Utf8ToWide(std::to_string(n));
+        text += u"[" + s + u"]\r\nFrom=a" + s + u"\r\n  Subj = b" + s + u" \r\n\r\n";
+    }
+    text += u"[Long]\r\n"; // enough keys for the section's name index
+    for (int k = 0; k < 30; ++k)
+        text += u"k" + Utf8ToWide(std::to_string(k)) + u"=v\r\n";
+    struct Write {
+        const char16_t* section;
+        const char16_t* key;
+        const char16_t* value;
+    } writes[] = {
+        {u"Main", u"LastID", u"10"}, {u"5", u"From", u"new"},        {u"Main", u"UpTo", u"4"},
+        {u"2", u"Subj", u"c2"},      {u"Main", u"LastID", u"1000"},  {u"Long", u"k29", u"w"},
+        {u"3", u"From", u"longer"},  {u"Main", u"LastID", u"7"},     {u"Long", u"k7", u"wider v"},
+        {u"1", u"New", u"key"},      {u"Main", u"LastID", u"12345"}, {u"6", u"From", u"new"}};
+    auto run = [&](bool reparseEachTime) {
+        TempDir dir;
+        auto path = dir / "Headers.dat";
+        std::u16string name = Utf8ToWide(path.string());
+        WriteFileBytes(path, EncodeIniUtf16Le(text));
+        MakeOld(path);
+        std::vector<std::u16string> reads;
+        auto read = [&](const std::u16string& section, const std::u16string& key) {
+            if (reparseEachTime)
+                IniImageCache::Instance().Forget(path.string());
+            reads.push_back(TIniFileW(name).ReadString(section, key, u"-"));
+        };
+        for (const Write& w : writes) {
+            if (reparseEachTime)
+                IniImageCache::Instance().Forget(path.string());
+            TIniFileW(name).WriteString(w.section, w.key, w.value);
+            for (const Write& r : writes)
+                read(r.section, r.key);
+            for (int k = 0; k < 30; ++k)
+                read(u"Long", u"k" + Utf8ToWide(std::to_string(k)));
+        }
+        return std::make_pair(ReadFileBytes(path), reads);
+    };
+    const auto shifted = run(false);
+    const auto parsed = run(true);
+    EXPECT_EQ(shifted.first, parsed.first);
+    EXPECT_EQ(shifted.second, parsed.second);
+}
+
 TEST(IniFileW, FailedWritesRaiseAndLeaveTheFileAsItWas) {
     TempDir dir;
     auto path = dir / "Headers.dat";
