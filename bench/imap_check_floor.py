@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The floors of a first IMAP check of INBOX, over a buffered raw socket,
-storing nothing. Prints the seconds taken and the number of messages.
+storing nothing. Prints the seconds taken, the number of messages and
+the CPU seconds taken.
 
 Usage: imap_check_floor.py host port user password limit|each|second [cafile|-] [starttls-cafile]
   limit:  LOGIN, SELECT INBOX, then every identifier, size and header with
@@ -42,6 +43,7 @@ def main():
     cafile = sys.argv[6] if len(sys.argv) > 6 and sys.argv[6] != "-" else None
     starttls_ca = sys.argv[7] if len(sys.argv) > 7 else None
     start = time.perf_counter()
+    cpu_start = time.process_time()
     sock = socket.create_connection((host, int(port)), timeout=120)
     if cafile:
         ctx = ssl.create_default_context(cafile=cafile)
@@ -143,7 +145,8 @@ def main():
             command("FETCH 1:%d (UID)" % exists[0], on_uid)
     command("LOGOUT")
     state["sock"].close()
-    print("%.6f %d" % (time.perf_counter() - start, len(uids)))
+    print("%.6f %d %.6f" % (time.perf_counter() - start, len(uids),
+                            time.process_time() - cpu_start))
 
 
 if __name__ == "__main__":

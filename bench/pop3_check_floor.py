@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The floor of a POP3 check: the exchange a check needs, one command at a
-time, over a buffered raw socket, storing nothing. Prints the seconds taken.
+time, over a buffered raw socket, storing nothing. Prints the seconds taken,
+the number of messages and the CPU seconds taken.
 
 Usage: pop3_check_floor.py host port user password first|second [cafile|-] [stls-cafile]
   first:  USER, PASS, UIDL, then TOP n 0 and LIST n for every message, QUIT
@@ -19,6 +20,7 @@ def main():
     cafile = sys.argv[6] if len(sys.argv) > 6 and sys.argv[6] != "-" else None
     starttls_ca = sys.argv[7] if len(sys.argv) > 7 else None
     start = time.perf_counter()
+    cpu_start = time.process_time()
     sock = socket.create_connection((host, int(port)), timeout=60)
     if cafile:
         ctx = ssl.create_default_context(cafile=cafile)
@@ -66,7 +68,8 @@ def main():
             command("LIST %d" % n)
     command("QUIT")
     sock.close()
-    print("%.6f %d" % (time.perf_counter() - start, count))
+    print("%.6f %d %.6f" % (time.perf_counter() - start, count,
+                            time.process_time() - cpu_start))
 
 
 if __name__ == "__main__":

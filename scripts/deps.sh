@@ -19,6 +19,7 @@ TEST_PKGS=(
   python3-aiosmtpd
   xvfb xauth poppler-utils
   desktop-file-utils appstream dpkg-dev file
+  strace
 )
 
 SCREEN_PKGS=(xvfb xauth x11-utils x11-xserver-utils trayer imagemagick xdotool dbus)
