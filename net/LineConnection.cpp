@@ -1,10 +1,10 @@
 #include "net/LineConnection.h"
 
 #include "net/HostResolver.h"
+#include "net/QuietSocketBio.h"
 #include "net/TlsClientContext.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -13,7 +13,6 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -40,39 +39,6 @@ std::string SslErrorText() {
     ERR_clear_error();
     return text.empty() ? std::string("TLS error") : text;
 }
-
-// OpenSSL writes to the socket with write(); a peer that has gone would raise
-// SIGPIPE and end the program. The signal is blocked on this thread for the
-// call and a pending one is taken away before it is unblocked.
-class TSigPipeGuard {
-public:
-    TSigPipeGuard() {
-        sigset_t pipeSet;
-        sigemptyset(&pipeSet);
-        sigaddset(&pipeSet, SIGPIPE);
-        sigpending(&pending_);
-        wasPending_ = sigismember(&pending_, SIGPIPE) == 1;
-        pthread_sigmask(SIG_BLOCK, &pipeSet, &old_);
-    }
-    ~TSigPipeGuard() {
-        if (!wasPending_) {
-            sigset_t pipeSet;
-            sigemptyset(&pipeSet);
-            sigaddset(&pipeSet, SIGPIPE);
-            const timespec zero{0, 0};
-            while (sigtimedwait(&pipeSet, nullptr, &zero) > 0) {
-            }
-        }
-        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-    }
-    TSigPipeGuard(const TSigPipeGuard&) = delete;
-    TSigPipeGuard& operator=(const TSigPipeGuard&) = delete;
-
-private:
-    sigset_t old_;
-    sigset_t pending_;
-    bool wasPending_ = false;
-};
 
 // What a refused certificate means to the user: another host's name, an
 // expired one, or one that does not lead to a trusted authority.
@@ -134,7 +100,6 @@ void TLineConnection::FailTimedOut(Clock::time_point deadline, const std::string
 void TLineConnection::Close() {
     if (ssl_ && !failed_) {
         // One try at a close-notify; the socket is non-blocking so this can't hang.
-        TSigPipeGuard guard;
         SSL_shutdown(ssl_);
         ERR_clear_error();
     }
@@ -265,8 +230,14 @@ void TLineConnection::Handshake(Clock::time_point deadline) {
     if (!ctx_)
         Fail(TNetErrorKind::TlsFailed, error);
     ssl_ = SSL_new(ctx_);
-    if (!ssl_ || SSL_set_fd(ssl_, fd_) != 1)
+    if (!ssl_)
         Fail(TNetErrorKind::TlsFailed, SslErrorText());
+    // OpenSSL's own socket BIO writes with write(), and a peer that has gone
+    // would raise SIGPIPE and end the program.
+    BIO* bio = NewQuietSocketBio(fd_);
+    if (!bio)
+        Fail(TNetErrorKind::TlsFailed, SslErrorText());
+    SSL_set_bio(ssl_, bio, bio);
     X509_VERIFY_PARAM* param = SSL_get0_param(ssl_);
     X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
     if (IsIpLiteral(host_)) {
@@ -280,11 +251,7 @@ void TLineConnection::Handshake(Clock::time_point deadline) {
 
     for (int round = 0; round < kMaxWaitRounds; ++round) {
         ERR_clear_error();
-        int rc;
-        {
-            TSigPipeGuard guard;
-            rc = SSL_connect(ssl_);
-        }
+        const int rc = SSL_connect(ssl_);
         if (rc == 1)
             return;
         const int err = SSL_get_error(ssl_, rc);
@@ -328,11 +295,7 @@ TLineConnection::TReadOutcome TLineConnection::ReadOnce() {
         Fail(TNetErrorKind::Cancelled, "connection cancelled");
     if (ssl_) {
         ERR_clear_error();
-        int rc;
-        {
-            TSigPipeGuard guard;
-            rc = SSL_read(ssl_, chunk, sizeof chunk);
-        }
+        const int rc = SSL_read(ssl_, chunk, sizeof chunk);
         if (rc > 0) {
             buffer_.Append(std::string_view(chunk, static_cast<std::size_t>(rc)));
             return TReadOutcome::Read;
@@ -422,12 +385,8 @@ void TLineConnection::SendAll(const std::string& bytes, Clock::time_point deadli
         const std::size_t left = bytes.size() - done;
         if (ssl_) {
             ERR_clear_error();
-            int rc;
-            {
-                TSigPipeGuard guard;
-                rc = SSL_write(ssl_, bytes.data() + done,
-                               static_cast<int>(std::min<std::size_t>(left, 1 << 20)));
-            }
+            const int rc = SSL_write(ssl_, bytes.data() + done,
+                                     static_cast<int>(std::min<std::size_t>(left, 1 << 20)));
             if (rc > 0) {
                 done += static_cast<std::size_t>(rc);
                 continue;

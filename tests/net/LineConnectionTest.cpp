@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+
 #include <ostream>
 
 #include <arpa/inet.h>
@@ -291,6 +294,36 @@ TEST_P(LineConnectionTls, ImplicitTlsVerifiesChainAndName) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, LineConnectionTls, ::testing::ValuesIn(kTlsCases),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// Writing over TLS to a peer that has gone must fail the step, not end the
+// program with SIGPIPE: the test runs with the signal's default action, as a
+// program that never set it to be ignored would.
+TEST(LineConnection, TlsWriteToAGonePeerFailsWithoutSigPipe) {
+    const TTestCerts& certs = TestCerts();
+    TScriptedServer server("S: +OK secure\n", {certs.serverCert, certs.serverKey, true});
+    TLineConnection conn(ShortLimits());
+    conn.Connect("localhost", server.Port(), true);
+    EXPECT_EQ(conn.ReadLine(), "+OK secure");
+    server.Join();
+
+    struct DefaultSigPipe {
+        void (*old)(int) = std::signal(SIGPIPE, SIG_DFL);
+        ~DefaultSigPipe() { std::signal(SIGPIPE, old); }
+    } sigPipe;
+    const std::string line(4096, 'x');
+    // The first writes may still be taken in before the peer's reset
+    // arrives; the bound keeps a peer that somehow lingers from looping.
+    bool failed = false;
+    for (int i = 0; i < 50 && !failed; ++i) {
+        try {
+            conn.WriteLine(line);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } catch (const ENetError&) {
+            failed = true;
+        }
+    }
+    EXPECT_TRUE(failed) << "every write to the gone peer was taken";
+}
 
 TEST(LineConnection, UpgradeInTheMiddleOfTheSession) {
     const TTestCerts& certs = TestCerts();
