@@ -19,19 +19,7 @@ PROGRAM=${OSTREL_BENCH_PROGRAM:-build-bench/ostrel}
 # 0: the new-mail sound off, to tell its libraries from the rest.
 SOUND=${OSTREL_BENCH_SOUND:-1}
 
-work=$(mktemp -d /tmp/ostrel-bench-XXXXXX)
-chmod 755 "$work"
-cleanup() {
-  kill $(jobs -p) 2>/dev/null || true
-  [ -f "$work/run/master.pid" ] && kill "$(cat "$work/run/master.pid")" 2>/dev/null || true
-  sleep 0.2
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-free_port() {
-  /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
-}
+. "$root/bench/lib/mail_setup.sh"
 
 # The server: one user, an empty INBOX, the messages made beside it on the
 # same file system so that their delivery is a rename each.

@@ -10,31 +10,9 @@ driver=${OSTREL_BENCH_DIR:-$root/build-bench}/bench/bench_pop3_check
 BIG=${OSTREL_BENCH_MESSAGES:-10000}
 SMALL=${OSTREL_BENCH_DELAYED_MESSAGES:-300}
 
-work=$(mktemp -d /tmp/ostrel-bench-XXXXXX)
-chmod 755 "$work"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  [ -f "$work/run/master.pid" ] && kill "$(cat "$work/run/master.pid")" 2>/dev/null || true
-  sleep 0.2
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$root/bench/lib/mail_setup.sh"
 
-free_port() {
-  /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
-}
-
-# A CA and a certificate for 127.0.0.1, made for this run only.
-(cd "$work" &&
-  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Ostrel Bench CA" \
-    -keyout ca.key -out ca.pem -addext "basicConstraints=critical,CA:TRUE" \
-    -addext "keyUsage=critical,keyCertSign" 2>/dev/null &&
-  openssl req -newkey rsa:2048 -nodes -subj "/CN=localhost" -keyout server.key \
-    -out server.csr 2>/dev/null &&
-  printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\nextendedKeyUsage=serverAuth\n' >ext &&
-  openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 \
-    -extfile ext -out server.pem 2>/dev/null)
+make_run_certs
 
 mailuser=dovecot
 uid=$(id -u "$mailuser")
