@@ -38,32 +38,14 @@ log_path = $work/dovecot.log
 protocols = imap
 listen = 127.0.0.1
 ssl = no
-disable_plaintext_auth = no
-auth_mechanisms = plain
-first_valid_uid = $uid
-last_valid_uid = $uid
-passdb {
-  driver = passwd-file
-  args = scheme=PLAIN username_format=%u $work/passwd
-}
-userdb {
-  driver = static
-  args = uid=$uid gid=$gid home=$work/home/%u mail=maildir:~/Maildir
-}
+$(dovecot_common_conf)
 service imap-login {
   inet_listener imap {
     address = 127.0.0.1
     port = $port
   }
 }
-service stats {
-  unix_listener stats-reader {
-    mode = 0666
-  }
-  unix_listener stats-writer {
-    mode = 0666
-  }
-}
+$(dovecot_stats_conf)
 CONF
 dovecot -c "$work/dovecot.conf"
 for _ in $(seq 50); do

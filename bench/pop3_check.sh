@@ -38,18 +38,7 @@ listen = 127.0.0.1
 ssl = yes
 ssl_cert = <$work/server.pem
 ssl_key = <$work/server.key
-disable_plaintext_auth = no
-auth_mechanisms = plain
-first_valid_uid = $uid
-last_valid_uid = $uid
-passdb {
-  driver = passwd-file
-  args = scheme=PLAIN username_format=%u $work/passwd
-}
-userdb {
-  driver = static
-  args = uid=$uid gid=$gid home=$work/home/%u mail=maildir:~/Maildir
-}
+$(dovecot_common_conf)
 service pop3-login {
   inet_listener pop3 {
     address = 127.0.0.1
@@ -61,14 +50,7 @@ service pop3-login {
     ssl = yes
   }
 }
-service stats {
-  unix_listener stats-reader {
-    mode = 0666
-  }
-  unix_listener stats-writer {
-    mode = 0666
-  }
-}
+$(dovecot_stats_conf)
 pop3_uidl_format = %08Xu%08Xv
 CONF
 dovecot -c "$work/dovecot.conf"

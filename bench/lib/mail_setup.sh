@@ -31,3 +31,36 @@ make_run_certs() {
     openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 \
       -extfile ext -out server.pem 2>/dev/null)
 }
+
+# The parts of a Dovecot configuration every mail benchmark shares: plain
+# logins from the run's passwd file, mail in ~/Maildir owned by $uid:$gid
+# (set by the script), and stats sockets any user may reach.
+dovecot_common_conf() {
+  cat <<CONF
+disable_plaintext_auth = no
+auth_mechanisms = plain
+first_valid_uid = $uid
+last_valid_uid = $uid
+passdb {
+  driver = passwd-file
+  args = scheme=PLAIN username_format=%u $work/passwd
+}
+userdb {
+  driver = static
+  args = uid=$uid gid=$gid home=$work/home/%u mail=maildir:~/Maildir
+}
+CONF
+}
+
+dovecot_stats_conf() {
+  cat <<CONF
+service stats {
+  unix_listener stats-reader {
+    mode = 0666
+  }
+  unix_listener stats-writer {
+    mode = 0666
+  }
+}
+CONF
+}
