@@ -185,6 +185,46 @@ IniFileImage::Edit IniFileImage::PlanWrite(std::u16string_view givenSection,
     return e;
 }
 
+namespace {
+
+// A key that "key=value" gives back as its name: nothing trimmed off, no "="
+// to end it early, and not read as a comment or a section header.
+bool ReadsBackAsItself(std::u16string_view key) {
+    return !key.empty() && TrimIni(key).size() == key.size() &&
+           key.find(u'=') == std::u16string_view::npos && key.front() != u';' &&
+           key.front() != u'[';
+}
+
+} // namespace
+
+bool IniFileImage::PlanNewSection(
+    std::u16string_view section,
+    const std::vector<std::pair<std::u16string, std::u16string>>& values, Edit& edit) const {
+    if (values.empty())
+        return false;
+    const std::u16string name = IniSafeText(section);
+    if (name.empty() || TrimIni(name).size() != name.size() || FindSection(name))
+        return false;
+    std::vector<std::u16string> keys;
+    keys.reserve(values.size());
+    for (const auto& [key, value] : values) {
+        keys.push_back(IniSafeText(key));
+        if (!ReadsBackAsItself(keys.back()))
+            return false;
+        for (std::size_t i = 0; i + 1 < keys.size(); ++i)
+            if (SameName(keys[i], keys.back()))
+                return false;
+    }
+    edit = PlanWrite(name, keys.front(), values.front().second);
+    for (std::size_t i = 1; i < values.size(); ++i) {
+        edit.Replacement += keys[i];
+        edit.Replacement += u'=';
+        edit.Replacement += IniSafeText(values[i].second);
+        edit.Replacement += u"\r\n";
+    }
+    return true;
+}
+
 bool IniFileImage::PlanErase(std::u16string_view section, Edit& edit) const {
     const Section* s = FindSection(section);
     if (!s)

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class IniFileImage {
@@ -62,6 +63,14 @@ public:
     // there is nothing to remove.
     Edit PlanWrite(std::u16string_view section, std::u16string_view key,
                    std::u16string_view value) const;
+    // One splice that adds a section the file lacks, with its keys in order:
+    // the very text that writing the keys one by one would add, planned and
+    // parsed once. False when the one-by-one writes might come out otherwise
+    // (the section is there, a name would not read back as itself, two keys
+    // fold alike); the keys then go one by one.
+    bool PlanNewSection(std::u16string_view section,
+                        const std::vector<std::pair<std::u16string, std::u16string>>& values,
+                        Edit& edit) const;
     bool PlanErase(std::u16string_view section, Edit& edit) const;
     bool PlanDelete(std::u16string_view section, std::u16string_view key, Edit& edit) const;
 

@@ -163,6 +163,15 @@ bool AppendInPlace(IniImageCache::Entry& e, const std::vector<TIniSectionValues>
     }
     image.Reserve(more);
     for (const TIniSectionValues& section : sections) {
+        // A new record is one splice and one parse, not one per key.
+        if (IniFileImage::Edit whole; image.PlanNewSection(section.Name, section.Values, whole)) {
+            if (!image.IsAppend(whole)) {
+                IniImageCache::Instance().Reload(e);
+                return false;
+            }
+            image.Apply(whole);
+            continue;
+        }
         for (const auto& [key, value] : section.Values) {
             IniFileImage::Edit one = image.PlanWrite(section.Name, key, value);
             if (!image.IsAppend(one)) {

@@ -502,10 +502,24 @@ TEST(IniFileW, NewLinesFitTheFileAsItIs) {
 }
 
 TEST(IniFileW, AppendSectionsWritesWhatWriteStringWouldInOneWrite) {
-    const std::vector<TIniSectionValues> sections = {
-        {u"1", {{u"From", u"Ann"}, {u"Subj", u" spaced "}, {u"Empty", u""}}},
-        {u"2", {{u"From", u"Bob"}, {u"From", u"Bob again"}}},
-        {u"main", {{u"Extra", u"x"}}},
+    // Each batch goes in its own call, after the ones before it.
+    const std::vector<std::vector<TIniSectionValues>> batches = {
+        {
+            {u"1", {{u"From", u"Ann"}, {u"Subj", u" spaced "}, {u"Empty", u""}}},
+            {u"2", {{u"From", u"Bob"}, {u"From", u"Bob again"}}},
+            {u"main", {{u"Extra", u"x"}}},
+        },
+        // Names that don't read back as written, keys that fold alike, a
+        // section twice in one batch, breaks in names and values: each
+        // must come out as the writes one by one make it.
+        {{u"3", {{u"Key", u"a"}, {u"KEY", u"b"}}}},
+        {{u"4", {{u"a=b", u"c"}, {u"a", u"d"}}}},
+        {{u"5", {{u" Pad", u"e"}, {u"Pad", u"f"}}}},
+        {{u"6", {{u";Note", u"g"}, {u"[x", u"y]"}, {u"x", u"h"}}}},
+        {{u" 7 ", {{u"From", u"i"}, {u"To", u"i"}}}, {u"7", {{u"Subj", u"j"}}}},
+        {{u"8\r\n[Main]", {{u"Li\nne", u"two\r\nlines"}, {u"Li ne", u"k"}}}},
+        {{u"9", {{u"From", u"l"}}}, {u"9", {{u"Subj", u"m"}, {u"From", u"q"}}}},
+        {{u"10", {{u"From", u"n"}, {u"Subj", u"o"}}}, {u"11", {{u"From", u"p"}}}},
     };
     struct Case {
         const char* name;
@@ -528,18 +542,24 @@ TEST(IniFileW, AppendSectionsWritesWhatWriteStringWouldInOneWrite) {
             WriteFileBytes(one, bytes);
             WriteFileBytes(all, bytes);
         }
-        {
-            TIniFileW ini(Utf8ToWide(one.string()));
-            for (const auto& s : sections)
-                for (const auto& [key, value] : s.Values)
-                    ini.WriteString(s.Name, key, value);
-        }
         TIniFileW ini(Utf8ToWide(all.string()));
-        ini.AppendSections(sections);
-        EXPECT_EQ(ReadFileBytes(all), ReadFileBytes(one)) << c.name;
-        // The object's picture of the file follows the write.
+        for (std::size_t b = 0; b < batches.size(); ++b) {
+            {
+                TIniFileW byKey(Utf8ToWide(one.string()));
+                for (const auto& s : batches[b])
+                    for (const auto& [key, value] : s.Values)
+                        byKey.WriteString(s.Name, key, value);
+            }
+            ini.AppendSections(batches[b]);
+            EXPECT_EQ(ReadFileBytes(all), ReadFileBytes(one)) << c.name << ", batch " << b;
+        }
+        // The object's picture of the file follows the writes.
         EXPECT_EQ(ini.ReadString(u"2", u"From", u""), u"Bob again") << c.name;
         EXPECT_EQ(ini.ReadString(u"1", u"Subj", u""), u"spaced") << c.name;
+        EXPECT_EQ(ini.ReadString(u"3", u"key", u""), u"b") << c.name;
+        EXPECT_EQ(ini.ReadString(u"9", u"Subj", u""), u"m") << c.name;
+        EXPECT_EQ(ini.ReadString(u"9", u"From", u""), u"q") << c.name;
+        EXPECT_EQ(ini.ReadString(u"11", u"From", u""), u"p") << c.name;
         std::vector<std::u16string> got, want;
         ini.ReadSections(got);
         TMemIniFileW mem(Utf8ToWide(all.string()));
