@@ -11,6 +11,7 @@
 #include "message/MimeMessage.h"
 #include "net/NetworkAddress.h"
 #include "online/IncomingStore.h"
+#include "reading/AttachmentFiles.h"
 #include "reading/ImageEmbedding.h"
 #include "reading/LoadImgsThread.h"
 #include "reading/MessageBrowser.h"
@@ -210,6 +211,24 @@ void BM_PartShowOnMainThread(benchmark::State& state) {
     }
 }
 
+// ... while the decoding worker's part, one picture after the other, is
+// the check that decodes each reply and the write of each picture into a
+// folder of its own under Temp (each picture let go at once, so its memory
+// is the last one's: paging in fresh memory for pictures that stay, which
+// the two above include, is left out) ...
+void BM_PartDecodeAndKeep(benchmark::State& state) {
+    const std::u16string temp = UserDataDir + u"/Temp";
+    for (auto _ : state) {
+        for (int i = 0; i < kPictures; ++i) {
+            const std::string& content = fixture->pictures[static_cast<std::size_t>(i)];
+            const TCheckedPicture checked = CheckDownloadedPicture(u"p.png", content);
+            if (checked.ContentType.empty() ||
+                WriteAttachmentForOpening(content, u"p.png", temp).empty())
+                state.SkipWithError("picture not kept");
+        }
+    }
+}
+
 // ... and the one rewrite of the message file that takes them all (GMime
 // parse, the new parts, the write beside it with its fsyncs and the rename).
 void BM_PartStoreAllPictures(benchmark::State& state) {
@@ -234,6 +253,7 @@ BENCHMARK(BM_FloorSequentialCurlGets)->Unit(benchmark::kMillisecond)->UseRealTim
 BENCHMARK(BM_ViewerShowMailToLastPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PartDecodeAndShow)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PartShowOnMainThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PartDecodeAndKeep)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PartStoreAllPictures)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
@@ -290,6 +310,11 @@ int main(int argc, char** argv) {
         std::printf("per picture: decoding and showing it %.2f ms, of which showing (the main "
                     "thread's part) %.2f ms; storing all 20 in the message file %.2f ms\n",
                     *shows * 1000 / kPictures, *mainThread * 1000 / kPictures, *store * 1000);
+    }
+    if (const auto keep = reporter.Seconds("BM_PartDecodeAndKeep/real_time", TBenchClock::Real)) {
+        std::printf("the decoding worker's part of all 20 (decode and write under Temp, one "
+                    "after the other): %.2f ms\n",
+                    *keep * 1000);
     }
     benchmark::Shutdown();
     fixture = nullptr;

@@ -72,15 +72,6 @@ std::string TypeByContent(std::string_view content) {
     return {};
 }
 
-QImage Decoded(std::string_view content, const std::string& type) {
-    if (type.empty())
-        return {};
-    TMimePart part;
-    part.ContentType = type;
-    part.Content.assign(content);
-    return PartPicture(part);
-}
-
 bool ReadWholeFile(const std::u16string& path, std::string& bytes) {
     std::ifstream in(WideToUtf8(path), std::ios::binary);
     if (!in)
@@ -117,11 +108,11 @@ TCheckedPicture CheckDownloadedPicture(const std::u16string& fileName, std::stri
     std::string type = TypeByExtension(fileName);
     if (type.empty())
         type = TypeByFirstBytes(content);
-    if (QImage picture = Decoded(content, type); !picture.isNull())
+    if (QImage picture = ContentPicture(content, type); !picture.isNull())
         return {type, std::move(picture)};
     std::string found = TypeByContent(content);
     if (found != type)
-        if (QImage picture = Decoded(content, found); !picture.isNull())
+        if (QImage picture = ContentPicture(content, found); !picture.isNull())
             return {std::move(found), std::move(picture)};
     return {};
 }

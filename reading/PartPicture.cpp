@@ -23,11 +23,15 @@ const char* ReaderFormat(const std::string& contentType) {
 } // namespace
 
 QImage PartPicture(const TMimePart& part) {
-    const char* format = ReaderFormat(part.ContentType);
-    if (!format || part.Content.empty())
+    return ContentPicture(part.Content, part.ContentType);
+}
+
+QImage ContentPicture(std::string_view content, const std::string& contentType) {
+    const char* format = ReaderFormat(contentType);
+    if (!format || content.empty())
         return {};
     QByteArray bytes =
-        QByteArray::fromRawData(part.Content.data(), static_cast<qsizetype>(part.Content.size()));
+        QByteArray::fromRawData(content.data(), static_cast<qsizetype>(content.size()));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);

@@ -6,5 +6,10 @@
 #include "message/MimePart.h"
 
 #include <QImage>
+#include <string>
+#include <string_view>
 
 QImage PartPicture(const TMimePart& part);
+
+// The same for content of the given type held anywhere.
+QImage ContentPicture(std::string_view content, const std::string& contentType);

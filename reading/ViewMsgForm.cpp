@@ -415,6 +415,14 @@ void TViewMsgForm::LoadMessage(int32_t number, bool loading) {
         }
     }
     document->SizePlaceholders();
+    // The addresses are known now; the first download need not wait for the
+    // header rows and the layout (what the loader hands over is queued
+    // behind them anyway).
+    if (!loading && !RemoteImages.empty() && ImageLoaderOptions) {
+        ImageLoader = TLoadImgsThread::Start(this, RemoteImages, ImageLoaderOptions(),
+                                             UserDataDir + u"/Temp");
+        LoadingImages = true;
+    }
 
     TMyMessage header(true, "Ostrel v2.0");
     header.LoadFromFile(file);
@@ -433,12 +441,6 @@ void TViewMsgForm::LoadMessage(int32_t number, bool loading) {
 
     SetDocument(document);
     MessageWindow->verticalScrollBar()->setValue(0);
-
-    if (!loading && !RemoteImages.empty() && ImageLoaderOptions) {
-        ImageLoader = TLoadImgsThread::Start(this, RemoteImages, ImageLoaderOptions(),
-                                             UserDataDir + u"/Temp");
-        LoadingImages = true;
-    }
 }
 
 void TViewMsgForm::ShowReplyPanel(bool shown) {
