@@ -4,6 +4,7 @@
 #include "core/IniImageCache.h"
 #include "core/ReplaceFile.h"
 
+#include <bit>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,10 +33,18 @@ bool PwriteAll(int fd, std::string_view bytes, off_t offset) {
     return true;
 }
 
-std::string Utf16Le(std::u16string_view text) {
-    std::string out;
-    AppendUtf16Le(out, text);
-    return out;
+// The UTF-16LE bytes of `text`: on a little-endian machine the text's own
+// memory, else a conversion kept in `scratch`. Written straight from the
+// picture, a rewrite of the store's index needs no megabytes of copy (which
+// a check would touch page by page, every time).
+std::string_view Utf16LeBytes(std::u16string_view text, std::string& scratch) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return {reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t)};
+    } else {
+        scratch.clear();
+        AppendUtf16Le(scratch, text);
+        return scratch;
+    }
 }
 
 enum class Written { Done, NeedsRewrite, Stale };
@@ -64,15 +73,16 @@ Written WriteInPlace(IniImageCache::Entry& e, const IniFileImage::Edit& edit,
     if ((st.st_mode & 077) != 0)
         (void)!fchmod(fd, st.st_mode & 0700);
     off_t offset = static_cast<off_t>(2 + 2 * edit.Start);
-    std::string bytes = Utf16Le(edit.Replacement);
-    if (!PwriteAll(fd, bytes, offset)) {
+    std::string scratch;
+    if (!PwriteAll(fd, Utf16LeBytes(edit.Replacement, scratch), offset)) {
         if (append)
             (void)!ftruncate(fd, e.Stamp.Size);
         else
             PwriteAll(
                 fd,
-                Utf16Le(
-                    std::u16string_view(image.Text()).substr(edit.Start, edit.End - edit.Start)),
+                Utf16LeBytes(
+                    std::u16string_view(image.Text()).substr(edit.Start, edit.End - edit.Start),
+                    scratch),
                 offset);
         close(fd);
         e.Valid = false;
@@ -103,16 +113,17 @@ Written Commit(IniImageCache::Entry& e, const IniFileImage::Edit& edit,
         current = IniFileStamp::Of(now);
     if (!(current == e.Stamp))
         return Written::Stale;
-    // The new file made straight from the picture and the edit: no copy of
-    // the whole text, and the picture takes the edit as the file did.
+    // The new file written straight from the picture and the edit: no copy
+    // of the whole text, and the picture takes the edit as the file did.
     const std::u16string_view text = e.Image.Text();
-    std::string bytes("\xFF\xFE", 2);
-    bytes.reserve(2 + 2 * (text.size() - (edit.End - edit.Start) + edit.Replacement.size()));
-    AppendUtf16Le(bytes, text.substr(0, edit.Start));
-    AppendUtf16Le(bytes, edit.Replacement);
-    AppendUtf16Le(bytes, text.substr(edit.End));
+    std::string before, replacement, after;
     try {
-        ReplaceFileContents(e.Path, bytes, TFileAccess::OwnerOnly);
+        ReplaceFileContents(e.Path,
+                            {std::string_view("\xFF\xFE", 2),
+                             Utf16LeBytes(text.substr(0, edit.Start), before),
+                             Utf16LeBytes(edit.Replacement, replacement),
+                             Utf16LeBytes(text.substr(edit.End), after)},
+                            TFileAccess::OwnerOnly);
     } catch (const std::system_error&) {
         throw EIniFileWException(fileName);
     }
@@ -197,8 +208,9 @@ bool AppendInPlace(IniImageCache::Entry& e, const std::vector<TIniSectionValues>
     // As WriteInPlace: the user's data files are the user's alone.
     if ((st.st_mode & 077) != 0)
         (void)!fchmod(fd, st.st_mode & 0700);
-    const std::string bytes = Utf16Le(std::u16string_view(image.Text()).substr(before));
-    if (!PwriteAll(fd, bytes, static_cast<off_t>(2 + 2 * before))) {
+    std::string scratch;
+    if (!PwriteAll(fd, Utf16LeBytes(std::u16string_view(image.Text()).substr(before), scratch),
+                   static_cast<off_t>(2 + 2 * before))) {
         (void)!ftruncate(fd, e.Stamp.Size);
         close(fd);
         e.Valid = false;

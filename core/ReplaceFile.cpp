@@ -56,6 +56,11 @@ bool WriteAll(int fd, std::string_view bytes) {
 } // namespace
 
 void ReplaceFileContents(const std::string& givenPath, std::string_view bytes, TFileAccess access) {
+    ReplaceFileContents(givenPath, {bytes}, access);
+}
+
+void ReplaceFileContents(const std::string& givenPath,
+                         std::initializer_list<std::string_view> pieces, TFileAccess access) {
     const std::string path = FollowLinks(givenPath);
     std::string::size_type slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
@@ -80,8 +85,9 @@ void ReplaceFileContents(const std::string& givenPath, std::string_view bytes, T
         unlink(tmp.c_str());
         Fail(err, givenPath);
     };
-    if (!WriteAll(fd, bytes))
-        abandon(errno);
+    for (std::string_view piece : pieces)
+        if (!WriteAll(fd, piece))
+            abandon(errno);
     if (fchmod(fd, mode) != 0)
         abandon(errno);
     if (hadOld && (old.st_uid != geteuid() || old.st_gid != getegid()))

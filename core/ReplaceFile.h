@@ -3,6 +3,7 @@
 // content goes to a temporary file in the same folder, is flushed to disk,
 // gets the old file's permissions and is renamed over the old file.
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -22,4 +23,8 @@ enum class TFileAccess {
 // temporary file is left behind. A symbolic link is followed: its target is
 // replaced, the link stays.
 void ReplaceFileContents(const std::string& path, std::string_view bytes,
+                         TFileAccess access = TFileAccess::Keep);
+// The same with the new content given in pieces, written one after the
+// other: a big file made of a few parts needs no copy of its whole.
+void ReplaceFileContents(const std::string& path, std::initializer_list<std::string_view> pieces,
                          TFileAccess access = TFileAccess::Keep);

@@ -114,3 +114,25 @@ TEST(ReplaceFile, FailuresLeaveTheOldFileAndNoTemporaryFile) {
         EXPECT_EQ(e.code().value(), ENOENT);
     }
 }
+
+// Content given in pieces is the pieces one after the other; a piece that
+// fails to fit leaves the old file, as one whole piece does.
+TEST(ReplaceFile, PiecesAreWrittenInOrderOrNotAtAll) {
+    TempDir dir;
+    auto path = dir / "Headers.dat";
+    WriteFileBytes(path, "old content");
+    ReplaceFileContents(path.string(),
+                        {"\xFF\xFE", "", "first ", std::string_view("\0", 1), "last"},
+                        TFileAccess::OwnerOnly);
+    EXPECT_EQ(ReadFileBytes(path), std::string("\xFF\xFE"
+                                               "first \0last",
+                                               13));
+    {
+        ScopedFileSizeLimit limit(8);
+        EXPECT_THROW(ReplaceFileContents(path.string(), {"12345", "67890"}), std::system_error);
+    }
+    EXPECT_EQ(ReadFileBytes(path), std::string("\xFF\xFE"
+                                               "first \0last",
+                                               13));
+    EXPECT_EQ(EntriesIn(dir.path()), 1u);
+}
