@@ -32,13 +32,7 @@ chown -R "$uid:$gid" "$work/home"
 printf 'big:{PLAIN}benchpw\n' >"$work/passwd"
 port=$(free_port)
 cat >"$work/dovecot.conf" <<CONF
-base_dir = $work/run
-state_dir = $work/state
-log_path = $work/dovecot.log
-protocols = imap
-listen = 127.0.0.1
-ssl = no
-$(dovecot_common_conf)
+$(dovecot_server_conf "imap" no)
 service imap-login {
   inet_listener imap {
     address = 127.0.0.1

@@ -32,15 +32,7 @@ mkdir -p "$work/run" "$work/state"
 port=$(free_port)
 tlsport=$(free_port)
 cat >"$work/dovecot.conf" <<CONF
-base_dir = $work/run
-state_dir = $work/state
-log_path = $work/dovecot.log
-protocols = imap
-listen = 127.0.0.1
-ssl = yes
-ssl_cert = <$work/server.pem
-ssl_key = <$work/server.key
-$(dovecot_common_conf)
+$(dovecot_server_conf "imap" yes)
 service imap-login {
   inet_listener imap {
     address = 127.0.0.1

@@ -30,15 +30,7 @@ port=$(free_port)
 tlsport=$(free_port)
 proxyport=$(free_port)
 cat >"$work/dovecot.conf" <<CONF
-base_dir = $work/run
-state_dir = $work/state
-log_path = $work/dovecot.log
-protocols = pop3
-listen = 127.0.0.1
-ssl = yes
-ssl_cert = <$work/server.pem
-ssl_key = <$work/server.key
-$(dovecot_common_conf)
+$(dovecot_server_conf "pop3" yes)
 service pop3-login {
   inet_listener pop3 {
     address = 127.0.0.1

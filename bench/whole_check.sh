@@ -35,15 +35,7 @@ mkdir -p "$work/run" "$work/state"
 pop3port=$(free_port)
 imapport=$(free_port)
 cat >"$work/dovecot.conf" <<CONF
-base_dir = $work/run
-state_dir = $work/state
-log_path = $work/dovecot.log
-protocols = pop3 imap
-listen = 127.0.0.1
-ssl = yes
-ssl_cert = <$work/server.pem
-ssl_key = <$work/server.key
-$(dovecot_common_conf)
+$(dovecot_server_conf "pop3 imap" yes)
 service pop3-login {
   inet_listener pop3 {
     address = 127.0.0.1

@@ -32,6 +32,24 @@ make_run_certs() {
       -extfile ext -out server.pem 2>/dev/null)
 }
 
+# The head of a benchmark's Dovecot configuration: its folders under $work,
+# the protocols ($1) on loopback and, with $2 = yes, the run's certificate;
+# then the parts every mail benchmark shares.
+dovecot_server_conf() {
+  cat <<CONF
+base_dir = $work/run
+state_dir = $work/state
+log_path = $work/dovecot.log
+protocols = $1
+listen = 127.0.0.1
+ssl = $2
+CONF
+  if [ "$2" = yes ]; then
+    printf 'ssl_cert = <%s/server.pem\nssl_key = <%s/server.key\n' "$work" "$work"
+  fi
+  dovecot_common_conf
+}
+
 # The parts of a Dovecot configuration every mail benchmark shares: plain
 # logins from the run's passwd file, mail in ~/Maildir owned by $uid:$gid
 # (set by the script), and stats sockets any user may reach.
