@@ -1,8 +1,13 @@
 #include "reading/PartPicture.h"
 
+#include "reading/PngFastDecode.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
+#include <cstring>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -30,6 +35,9 @@ QImage ContentPicture(std::string_view content, const std::string& contentType) 
     const char* format = ReaderFormat(contentType);
     if (!format || content.empty())
         return {};
+    if (std::strcmp(format, "png") == 0)
+        if (std::optional<QImage> picture = FastDecodePng(content))
+            return *std::move(picture);
     QByteArray bytes =
         QByteArray::fromRawData(content.data(), static_cast<qsizetype>(content.size()));
     QBuffer buffer(&bytes);

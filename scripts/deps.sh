@@ -6,7 +6,7 @@ set -euo pipefail
 BUILD_PKGS=(
   cmake ninja-build g++ pkg-config
   libssl-dev libgmime-3.0-dev libglib2.0-dev libsecret-1-dev libidn2-dev
-  libcurl4-openssl-dev libxml2-dev libcanberra-dev nlohmann-json3-dev
+  libcurl4-openssl-dev libxml2-dev libcanberra-dev nlohmann-json3-dev libdeflate-dev
   qt6-base-dev qt6-image-formats-plugins
   librsvg2-bin
   gnome-keyring dbus

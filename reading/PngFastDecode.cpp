@@ -1,0 +1,348 @@
+#include "reading/PngFastDecode.h"
+
+#include <QColorSpace>
+#include <QImageReader>
+#include <QString>
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+using TBytes = const unsigned char*;
+
+constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+// libpng's default limits, beyond which Qt's reader refuses the file: its
+// user limit on either side of the picture and on any chunk but IDAT.
+constexpr uint32_t kLargestSide = 1000000;
+constexpr uint32_t kLargestOtherChunk = 8000000;
+constexpr uint32_t kLargest31Bit = 0x7fffffff;
+// libpng keeps at most ~1,000 texts and other stored chunks, dropping the
+// rest; real pictures carry a handful of chunks besides IDAT.
+constexpr int kMostOtherChunks = 64;
+
+constexpr uint32_t Name(const char (&name)[5]) {
+    return uint32_t(uint8_t(name[0])) << 24 | uint32_t(uint8_t(name[1])) << 16 |
+           uint32_t(uint8_t(name[2])) << 8 | uint32_t(uint8_t(name[3]));
+}
+
+// Chunks libpng acts on whose effect on Qt's picture is not reproduced here:
+// palettes, transparency, gamma and colour profiles, offsets, compressed
+// texts, significant bits, animation (some builds of libpng read APNG) and
+// the newer colour information chunks.
+constexpr uint32_t kDeclinedChunks[] = {
+    Name("tRNS"), Name("gAMA"), Name("cHRM"), Name("iCCP"), Name("sBIT"), Name("hIST"),
+    Name("sPLT"), Name("pCAL"), Name("sCAL"), Name("oFFs"), Name("zTXt"), Name("iTXt"),
+    Name("eXIf"), Name("acTL"), Name("fcTL"), Name("fdAT"), Name("cICP"), Name("mDCV"),
+    Name("mDCv"), Name("cLLI"), Name("cLLi")};
+
+uint32_t BigEndian32(TBytes p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+bool IsChunkName(TBytes type) {
+    return std::all_of(type, type + 4, [](unsigned char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    });
+}
+
+struct TText {
+    std::string_view Key;
+    std::string_view Value;
+};
+
+// What the chunks say, with the place of the zlib stream: IDAT chunks are
+// consecutive, so the first one's offset and their count find them all.
+struct TPngLayout {
+    uint32_t Width = 0;
+    uint32_t Height = 0;
+    int Channels = 0;
+    uint64_t IdatLimit = 0;
+    size_t FirstIdat = 0;
+    size_t IdatChunks = 0;
+    size_t IdatBytes = 0;
+    bool HavePhys = false;
+    uint32_t PhysX = 0;
+    uint32_t PhysY = 0;
+    uint8_t PhysUnit = 0;
+    bool Srgb = false;
+    std::vector<TText> Texts;
+};
+
+// libpng's own bound on one IDAT chunk: the filtered rows plus zlib's
+// overhead.
+uint64_t IdatLimit(uint32_t width, uint32_t height, int channels) {
+    uint64_t rowFactor = uint64_t(width) * uint64_t(channels) + 1;
+    uint64_t limit = height > 0xffffffffu / rowFactor ? kLargest31Bit : height * rowFactor;
+    rowFactor = std::min<uint64_t>(rowFactor, 32566);
+    limit += 6 + 5 * (limit / rowFactor + 1);
+    return std::min<uint64_t>(limit, kLargest31Bit);
+}
+
+bool ReadHeader(TBytes body, uint32_t length, TPngLayout& png) {
+    if (length != 13)
+        return false;
+    png.Width = BigEndian32(body);
+    png.Height = BigEndian32(body + 4);
+    const unsigned bitDepth = body[8], colourType = body[9];
+    const unsigned compression = body[10], filterMethod = body[11], interlace = body[12];
+    if (png.Width == 0 || png.Height == 0 || png.Width > kLargestSide || png.Height > kLargestSide)
+        return false;
+    if (bitDepth != 8 || (colourType != 2 && colourType != 6) || compression != 0 ||
+        filterMethod != 0 || interlace != 0)
+        return false;
+    png.Channels = colourType == 6 ? 4 : 3;
+    png.IdatLimit = IdatLimit(png.Width, png.Height, png.Channels);
+    return true;
+}
+
+// A tEXt chunk as libpng reads it: the key up to the first NUL, the text up
+// to the next. Malformed ones (no key, a key longer than the format allows, a
+// NUL in the text) are left to Qt.
+bool ReadText(TBytes body, uint32_t length, TPngLayout& png) {
+    const auto* chars = reinterpret_cast<const char*>(body);
+    const auto* separator = static_cast<const char*>(std::memchr(chars, 0, length));
+    if (!separator || separator == chars || separator - chars > 79)
+        return false;
+    const size_t keyLength = size_t(separator - chars);
+    const std::string_view value(separator + 1, length - keyLength - 1);
+    if (value.find('\0') != std::string_view::npos)
+        return false;
+    png.Texts.push_back({std::string_view(chars, keyLength), value});
+    return true;
+}
+
+// Any chunk but IHDR, IDAT and IEND; beforeImage: no IDAT seen yet.
+bool ReadOtherChunk(uint32_t name, TBytes body, uint32_t length, bool beforeImage,
+                    TPngLayout& png) {
+    if ((name & 0x20000000u) == 0) // critical: PLTE, a second IHDR, unknown ones
+        return false;
+    if (name == Name("pHYs")) {
+        // libpng ignores a late or second one with a warning; leave that to Qt.
+        if (!beforeImage || length != 9 || png.HavePhys)
+            return false;
+        png.HavePhys = true;
+        png.PhysX = BigEndian32(body);
+        png.PhysY = BigEndian32(body + 4);
+        png.PhysUnit = body[8];
+        // QImage takes an int.
+        return png.PhysUnit != 1 || (png.PhysX <= uint32_t(std::numeric_limits<int>::max()) &&
+                                     png.PhysY <= uint32_t(std::numeric_limits<int>::max()));
+    }
+    if (name == Name("sRGB")) {
+        if (!beforeImage || length != 1 || png.Srgb || body[0] > 3)
+            return false;
+        png.Srgb = true;
+        return true;
+    }
+    if (name == Name("tEXt"))
+        return ReadText(body, length, png);
+    // Read by libpng, never looked at by Qt.
+    if (name == Name("tIME") || name == Name("bKGD"))
+        return true;
+    // Any other ancillary chunk libpng does not know is skipped by it too.
+    return std::find(std::begin(kDeclinedChunks), std::end(kDeclinedChunks), name) ==
+           std::end(kDeclinedChunks);
+}
+
+// Walks the chunks up to IEND; false declines. Bytes after IEND are never
+// read by Qt either.
+bool ReadLayout(std::string_view content, TPngLayout& png) {
+    const auto* data = reinterpret_cast<TBytes>(content.data());
+    const size_t size = content.size();
+    if (size < sizeof kSignature || std::memcmp(data, kSignature, sizeof kSignature) != 0)
+        return false;
+    enum class TStage { Header, BeforeImage, InImage, AfterImage };
+    TStage stage = TStage::Header;
+    int otherChunks = 0;
+    size_t pos = sizeof kSignature;
+    for (;;) {
+        if (size - pos < 12)
+            return false;
+        const uint32_t length = BigEndian32(data + pos);
+        if (length > kLargest31Bit || length > size - pos - 12)
+            return false;
+        TBytes type = data + pos + 4;
+        TBytes body = type + 4;
+        if (!IsChunkName(type) ||
+            libdeflate_crc32(0, type, size_t(length) + 4) != BigEndian32(body + length))
+            return false;
+        const uint32_t name = BigEndian32(type);
+        if (stage == TStage::Header) {
+            if (name != Name("IHDR") || !ReadHeader(body, length, png))
+                return false;
+            stage = TStage::BeforeImage;
+        } else if (name == Name("IDAT")) {
+            if (stage == TStage::AfterImage || length > png.IdatLimit)
+                return false;
+            if (stage == TStage::BeforeImage)
+                png.FirstIdat = pos;
+            stage = TStage::InImage;
+            ++png.IdatChunks;
+            png.IdatBytes += length;
+        } else {
+            if (++otherChunks > kMostOtherChunks || length > kLargestOtherChunk)
+                return false;
+            if (stage == TStage::InImage)
+                stage = TStage::AfterImage;
+            if (name == Name("IEND"))
+                return length == 0 && stage == TStage::AfterImage;
+            if (!ReadOtherChunk(name, body, length, stage == TStage::BeforeImage, png))
+                return false;
+        }
+        pos += size_t(length) + 12;
+    }
+}
+
+// QImageIOHandler::allocateImage refuses what exceeds the reader's limit.
+bool WithinAllocationLimit(const TPngLayout& png) {
+    const int limitMb = QImageReader::allocationLimit();
+    const uint64_t bytes = uint64_t(png.Width) * 4 * png.Height;
+    return limitMb <= 0 || bytes <= uint64_t(limitMb) << 20;
+}
+
+struct TDecompressorFree {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+libdeflate_decompressor* ThreadDecompressor() {
+    thread_local std::unique_ptr<libdeflate_decompressor, TDecompressorFree> decompressor(
+        libdeflate_alloc_decompressor());
+    return decompressor.get();
+}
+
+// The zlib stream inflated to exactly `raw.size()` bytes, all of the IDAT
+// data used; anything else declines.
+bool Inflate(std::string_view content, const TPngLayout& png, unsigned char* raw, size_t rawBytes) {
+    libdeflate_decompressor* decompressor = ThreadDecompressor();
+    if (!decompressor)
+        return false;
+    const auto* data = reinterpret_cast<TBytes>(content.data());
+    TBytes stream = data + png.FirstIdat + 8;
+    std::unique_ptr<unsigned char[]> joined;
+    if (png.IdatChunks > 1) {
+        joined.reset(new (std::nothrow) unsigned char[std::max<size_t>(png.IdatBytes, 1)]);
+        if (!joined)
+            return false;
+        size_t pos = png.FirstIdat, filled = 0;
+        for (size_t i = 0; i < png.IdatChunks; ++i) {
+            const uint32_t length = BigEndian32(data + pos);
+            std::memcpy(joined.get() + filled, data + pos + 8, length);
+            filled += length;
+            pos += size_t(length) + 12;
+        }
+        stream = joined.get();
+    }
+    size_t usedIn = 0, madeOut = 0;
+    return libdeflate_zlib_decompress_ex(decompressor, stream, png.IdatBytes, raw, rawBytes,
+                                         &usedIn, &madeOut) == LIBDEFLATE_SUCCESS &&
+           usedIn == png.IdatBytes && madeOut == rawBytes;
+}
+
+inline unsigned char Paeth(unsigned a, unsigned b, unsigned c) {
+    const int pa = std::abs(int(b) - int(c));
+    const int pb = std::abs(int(a) - int(c));
+    const int pc = std::abs(int(a) + int(b) - 2 * int(c));
+    return static_cast<unsigned char>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+// Undoes one row's filter in place; prev is the row above, already
+// unfiltered, or null for the first row (where it counts as zeros).
+template <size_t Bpp>
+bool Unfilter(unsigned char* row, const unsigned char* prev, size_t n, unsigned filter) {
+    switch (filter) {
+    case 0:
+        return true;
+    case 1:
+        for (size_t i = Bpp; i < n; ++i)
+            row[i] = static_cast<unsigned char>(row[i] + row[i - Bpp]);
+        return true;
+    case 2:
+        if (prev)
+            for (size_t i = 0; i < n; ++i)
+                row[i] = static_cast<unsigned char>(row[i] + prev[i]);
+        return true;
+    case 3:
+        if (prev) {
+            for (size_t i = 0; i < Bpp; ++i)
+                row[i] = static_cast<unsigned char>(row[i] + (prev[i] >> 1));
+            for (size_t i = Bpp; i < n; ++i)
+                row[i] = static_cast<unsigned char>(row[i] + ((row[i - Bpp] + prev[i]) >> 1));
+        } else {
+            for (size_t i = Bpp; i < n; ++i)
+                row[i] = static_cast<unsigned char>(row[i] + (row[i - Bpp] >> 1));
+        }
+        return true;
+    case 4:
+        // With zeros above, Paeth predicts the left byte (Sub); at the left
+        // edge it predicts the byte above (Up).
+        if (!prev)
+            return Unfilter<Bpp>(row, nullptr, n, 1);
+        for (size_t i = 0; i < Bpp; ++i)
+            row[i] = static_cast<unsigned char>(row[i] + prev[i]);
+        for (size_t i = Bpp; i < n; ++i)
+            row[i] =
+                static_cast<unsigned char>(row[i] + Paeth(row[i - Bpp], prev[i], prev[i - Bpp]));
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Rows to QImage::Format_RGB32 / Format_ARGB32 pixels (0xAARRGGBB words).
+template <size_t Bpp> bool DecodeRows(unsigned char* raw, const TPngLayout& png, QImage& image) {
+    const size_t rowBytes = size_t(png.Width) * Bpp;
+    uchar* bits = image.bits();
+    const auto bytesPerLine = size_t(image.bytesPerLine());
+    const unsigned char* prev = nullptr;
+    for (size_t y = 0; y < png.Height; ++y) {
+        unsigned char* row = raw + y * (rowBytes + 1) + 1;
+        if (!Unfilter<Bpp>(row, prev, rowBytes, row[-1]))
+            return false;
+        auto* out = reinterpret_cast<uint32_t*>(bits + y * bytesPerLine);
+        for (size_t x = 0; x < png.Width; ++x) {
+            const unsigned char* p = row + x * Bpp;
+            const uint32_t alpha = Bpp == 4 ? p[3] : 0xffu;
+            out[x] = alpha << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        }
+        prev = row;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<QImage> FastDecodePng(std::string_view content) {
+    TPngLayout png;
+    if (!ReadLayout(content, png) || !WithinAllocationLimit(png))
+        return std::nullopt;
+    const size_t rawBytes = (size_t(png.Width) * size_t(png.Channels) + 1) * png.Height;
+    std::unique_ptr<unsigned char[]> raw(new (std::nothrow) unsigned char[rawBytes]);
+    if (!raw || !Inflate(content, png, raw.get(), rawBytes))
+        return std::nullopt;
+    QImage image(int(png.Width), int(png.Height),
+                 png.Channels == 4 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (image.isNull())
+        return std::nullopt;
+    if (!(png.Channels == 4 ? DecodeRows<4>(raw.get(), png, image)
+                            : DecodeRows<3>(raw.get(), png, image)))
+        return std::nullopt;
+    if (png.HavePhys && png.PhysUnit == 1) {
+        image.setDotsPerMeterX(int(png.PhysX));
+        image.setDotsPerMeterY(int(png.PhysY));
+    }
+    if (png.Srgb)
+        image.setColorSpace(QColorSpace::SRgb);
+    for (const TText& text : png.Texts)
+        image.setText(QString::fromLatin1(text.Key.data(), qsizetype(text.Key.size())),
+                      QString::fromLatin1(text.Value.data(), qsizetype(text.Value.size())));
+    return image;
+}
