@@ -35,14 +35,26 @@ constexpr uint32_t Name(const char (&name)[5]) {
 }
 
 // Chunks libpng acts on whose effect on Qt's picture is not reproduced here:
-// palettes, transparency, gamma and colour profiles, offsets, compressed
+// palettes, transparency, colour profiles, offsets, compressed
 // texts, significant bits, animation (some builds of libpng read APNG) and
 // the newer colour information chunks.
-constexpr uint32_t kDeclinedChunks[] = {
-    Name("tRNS"), Name("gAMA"), Name("cHRM"), Name("iCCP"), Name("sBIT"), Name("hIST"),
-    Name("sPLT"), Name("pCAL"), Name("sCAL"), Name("oFFs"), Name("zTXt"), Name("iTXt"),
-    Name("eXIf"), Name("acTL"), Name("fcTL"), Name("fdAT"), Name("cICP"), Name("mDCV"),
-    Name("mDCv"), Name("cLLI"), Name("cLLi")};
+constexpr uint32_t kDeclinedChunks[] = {Name("tRNS"), Name("iCCP"), Name("sBIT"), Name("hIST"),
+                                        Name("sPLT"), Name("pCAL"), Name("sCAL"), Name("oFFs"),
+                                        Name("zTXt"), Name("iTXt"), Name("eXIf"), Name("acTL"),
+                                        Name("fcTL"), Name("fdAT"), Name("cICP"), Name("mDCV"),
+                                        Name("mDCv"), Name("cLLI"), Name("cLLi")};
+
+// gAMA 1/2.2 and cHRM of sRGB's white point and primaries, in 1/100000.
+constexpr char kSrgbGamma[] = {0, 0, char(0xb1), char(0x8f)}; // 45455
+constexpr char kSrgbChromaticities[] = {
+    0, 0, 0x7a,       0x26,       0, 0, char(0x80), char(0x84), // white 31270, 32900
+    0, 0, char(0xfa), 0,          0, 0, char(0x80), char(0xe8), // red 64000, 33000
+    0, 0, 0x75,       0x30,       0, 0, char(0xea), 0x60,       // green 30000, 60000
+    0, 0, 0x3a,       char(0x98), 0, 0, 0x17,       0x70};      // blue 15000, 6000
+
+const char* Chars(TBytes body) {
+    return reinterpret_cast<const char*>(body);
+}
 
 uint32_t BigEndian32(TBytes p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
@@ -74,6 +86,8 @@ struct TPngLayout {
     uint32_t PhysY = 0;
     uint8_t PhysUnit = 0;
     bool Srgb = false;
+    bool SrgbGamma = false;
+    bool SrgbChromaticities = false;
     std::vector<TText> Texts;
 };
 
@@ -143,6 +157,26 @@ bool ReadOtherChunk(uint32_t name, TBytes body, uint32_t length, bool beforeImag
         png.Srgb = true;
         return true;
     }
+    // Writers that mark sRGB often add the gamma and chromaticities of sRGB
+    // itself (libpng's png_set_sRGB_gAMA_and_cHRM); libpng finds them
+    // consistent and Qt takes sRGB. Any other values describe a different
+    // colour space, left to Qt.
+    if (name == Name("gAMA")) {
+        if (!beforeImage || png.SrgbGamma ||
+            std::string_view(Chars(body), length) !=
+                std::string_view(kSrgbGamma, sizeof kSrgbGamma))
+            return false;
+        png.SrgbGamma = true;
+        return true;
+    }
+    if (name == Name("cHRM")) {
+        if (!beforeImage || png.SrgbChromaticities ||
+            std::string_view(Chars(body), length) !=
+                std::string_view(kSrgbChromaticities, sizeof kSrgbChromaticities))
+            return false;
+        png.SrgbChromaticities = true;
+        return true;
+    }
     if (name == Name("tEXt"))
         return ReadText(body, length, png);
     // Read by libpng, never looked at by Qt.
@@ -194,7 +228,8 @@ bool ReadLayout(std::string_view content, TPngLayout& png) {
             if (stage == TStage::InImage)
                 stage = TStage::AfterImage;
             if (name == Name("IEND"))
-                return length == 0 && stage == TStage::AfterImage;
+                return length == 0 && stage == TStage::AfterImage &&
+                       (png.Srgb || (!png.SrgbGamma && !png.SrgbChromaticities));
             if (!ReadOtherChunk(name, body, length, stage == TStage::BeforeImage, png))
                 return false;
         }

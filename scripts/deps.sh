@@ -14,7 +14,7 @@ BUILD_PKGS=(
 TEST_PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
-  libsecret-tools dbus-x11 libglib2.0-bin
+  libsecret-tools dbus-x11 libglib2.0-bin zlib1g-dev
   dovecot-core dovecot-pop3d dovecot-imapd openssl
   python3-aiosmtpd
   xvfb xauth poppler-utils

@@ -70,6 +70,17 @@ std::string Phys(uint32_t x, uint32_t y, int unit) {
     return Chunk("pHYs", BigEndian32(x) + BigEndian32(y) + char(unit));
 }
 
+std::string SrgbGamma() {
+    return Chunk("gAMA", BigEndian32(45455));
+}
+
+std::string SrgbChromaticities() {
+    std::string body;
+    for (uint32_t v : {31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000})
+        body += BigEndian32(v);
+    return Chunk("cHRM", body);
+}
+
 std::string Text(std::string_view key, std::string_view value) {
     return Chunk("tEXt", std::string(key) + '\0' + std::string(value));
 }
@@ -128,6 +139,9 @@ private slots:
         row("sRGB", Picture(5, 5, 6, Chunk("sRGB", std::string(1, '\0'))), QImage::Format_ARGB32);
         row("sRGB and pHYs", Picture(5, 5, 2, Chunk("sRGB", "\x03") + Phys(11811, 11811, 1)),
             QImage::Format_RGB32);
+        row("sRGB with the gamma and chromaticities of sRGB",
+            Picture(5, 5, 2, SrgbGamma() + Chunk("sRGB", "\x01") + SrgbChromaticities()),
+            QImage::Format_RGB32);
         row("texts before and after the picture, a key twice",
             Picture(4, 4, 2, Text("Title", "First") + Text("Software", "x\xe9y"),
                     Text("Title", "Second") + Text("Comment", "")),
@@ -173,9 +187,13 @@ private slots:
         // One pixel: pass 1 of Adam7 holds it all, so the rows are the same.
         row("interlaced", File(Header(1, 1, 8, 2, 1), {}, Zlib(Rows(1, 1, 2)), {}));
         row("tRNS", File(header, Chunk("tRNS", std::string(6, '\0')), stream, {}));
-        row("gAMA", File(header, Chunk("gAMA", BigEndian32(45455)), stream, {}));
+        row("gAMA", File(header, Chunk("gAMA", BigEndian32(50000)), stream, {}));
         row("cHRM", File(header, Chunk("cHRM", std::string(32, '\x01')), stream, {}));
         row("iCCP", File(header, Chunk("iCCP", std::string("p\0\0x", 4)), stream, {}));
+        row("gAMA of sRGB without sRGB", File(header, SrgbGamma(), stream, {}));
+        row("cHRM of sRGB without sRGB", File(header, SrgbChromaticities(), stream, {}));
+        row("sRGB with another gamma",
+            File(header, Chunk("sRGB", "\x01") + Chunk("gAMA", BigEndian32(100000)), stream, {}));
         row("oFFs", File(header, Chunk("oFFs", std::string(8, '\0') + '\0'), stream, {}));
         row("zTXt", File(header, Chunk("zTXt", std::string("Key\0\0", 5) + Zlib("v")), stream, {}));
         row("iTXt", File(header, Chunk("iTXt", std::string("Key\0\0\0\0value", 12)), stream, {}));
