@@ -6,6 +6,7 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -282,15 +283,30 @@ bool Inflate(std::string_view content, const TPngLayout& png, unsigned char* raw
            usedIn == png.IdatBytes && madeOut == rawBytes;
 }
 
-inline unsigned char Paeth(unsigned a, unsigned b, unsigned c) {
-    const int pa = std::abs(int(b) - int(c));
-    const int pb = std::abs(int(a) - int(c));
-    const int pc = std::abs(int(a) + int(b) - 2 * int(c));
-    return static_cast<unsigned char>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+uint32_t Load32(const unsigned char* p) {
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Four lanes wide enough for a + b - 2c: Paeth's prediction for a whole
+// pixel at once, as libpng's own SIMD filters do.
+using TLanes = int32_t __attribute__((vector_size(16)));
+using TPixel = uint8_t __attribute__((vector_size(4)));
+
+TLanes Lanes(const unsigned char* p) {
+    TPixel bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    return __builtin_convertvector(bytes, TLanes);
+}
+
+TLanes Abs(TLanes v) {
+    return v < 0 ? -v : v;
 }
 
 // Undoes one row's filter in place; prev is the row above, already
-// unfiltered, or null for the first row (where it counts as zeros).
+// unfiltered, or null for the first row (where it counts as zeros). Reads
+// (never writes) up to one byte past the row when Bpp is 3.
 template <size_t Bpp>
 bool Unfilter(unsigned char* row, const unsigned char* prev, size_t n, unsigned filter) {
     switch (filter) {
@@ -316,23 +332,59 @@ bool Unfilter(unsigned char* row, const unsigned char* prev, size_t n, unsigned 
                 row[i] = static_cast<unsigned char>(row[i] + (row[i - Bpp] >> 1));
         }
         return true;
-    case 4:
+    case 4: {
         // With zeros above, Paeth predicts the left byte (Sub); at the left
         // edge it predicts the byte above (Up).
         if (!prev)
             return Unfilter<Bpp>(row, nullptr, n, 1);
         for (size_t i = 0; i < Bpp; ++i)
             row[i] = static_cast<unsigned char>(row[i] + prev[i]);
-        for (size_t i = Bpp; i < n; ++i)
-            row[i] =
-                static_cast<unsigned char>(row[i] + Paeth(row[i - Bpp], prev[i], prev[i - Bpp]));
+        TLanes a = Lanes(row), c = Lanes(prev);
+        for (size_t i = Bpp; i < n; i += Bpp) {
+            const TLanes b = Lanes(prev + i);
+            TLanes pa = Abs(b - c);
+            const TLanes pb = Abs(a - c), pc = Abs(b - c + a - c);
+            // The first of a, b, c nearest to a + b - c, ties in that order.
+            const TLanes bNearer = pb < pa;
+            TLanes predicted = bNearer ? b : a;
+            pa = bNearer ? pb : pa;
+            predicted = pc < pa ? c : predicted;
+            TPixel pixel;
+            std::memcpy(&pixel, row + i, sizeof pixel);
+            pixel += __builtin_convertvector(predicted & 0xff, TPixel);
+            std::memcpy(row + i, &pixel, Bpp);
+            a = __builtin_convertvector(pixel, TLanes);
+            c = b;
+        }
         return true;
+    }
     default:
         return false;
     }
 }
 
-// Rows to QImage::Format_RGB32 / Format_ARGB32 pixels (0xAARRGGBB words).
+// One unfiltered row to QImage::Format_RGB32 / Format_ARGB32 words
+// (0xAARRGGBB). Reads one byte past the row when Bpp is 3.
+template <size_t Bpp> void ToPixels(const unsigned char* row, uint32_t* out, size_t width) {
+    if constexpr (std::endian::native == std::endian::little && Bpp == 3) {
+        // R G B and the next byte, read as one word, turned into 0x00RRGGBB.
+        for (size_t x = 0; x < width; ++x)
+            out[x] = 0xff000000u | __builtin_bswap32(Load32(row + 3 * x)) >> 8;
+    } else if constexpr (std::endian::native == std::endian::little) {
+        // R G B A read as one word: swap R and B.
+        for (size_t x = 0; x < width; ++x) {
+            const uint32_t v = Load32(row + 4 * x);
+            out[x] = (v & 0xff00ff00u) | (v >> 16 & 0xffu) | (v & 0xffu) << 16;
+        }
+    } else {
+        for (size_t x = 0; x < width; ++x) {
+            const unsigned char* p = row + x * Bpp;
+            const uint32_t alpha = Bpp == 4 ? p[3] : 0xffu;
+            out[x] = alpha << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        }
+    }
+}
+
 template <size_t Bpp> bool DecodeRows(unsigned char* raw, const TPngLayout& png, QImage& image) {
     const size_t rowBytes = size_t(png.Width) * Bpp;
     uchar* bits = image.bits();
@@ -342,12 +394,7 @@ template <size_t Bpp> bool DecodeRows(unsigned char* raw, const TPngLayout& png,
         unsigned char* row = raw + y * (rowBytes + 1) + 1;
         if (!Unfilter<Bpp>(row, prev, rowBytes, row[-1]))
             return false;
-        auto* out = reinterpret_cast<uint32_t*>(bits + y * bytesPerLine);
-        for (size_t x = 0; x < png.Width; ++x) {
-            const unsigned char* p = row + x * Bpp;
-            const uint32_t alpha = Bpp == 4 ? p[3] : 0xffu;
-            out[x] = alpha << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-        }
+        ToPixels<Bpp>(row, reinterpret_cast<uint32_t*>(bits + y * bytesPerLine), png.Width);
         prev = row;
     }
     return true;
@@ -360,9 +407,11 @@ std::optional<QImage> FastDecodePng(std::string_view content) {
     if (!ReadLayout(content, png) || !WithinAllocationLimit(png))
         return std::nullopt;
     const size_t rawBytes = (size_t(png.Width) * size_t(png.Channels) + 1) * png.Height;
-    std::unique_ptr<unsigned char[]> raw(new (std::nothrow) unsigned char[rawBytes]);
+    // A spare byte for the word-wide reads of a 3-byte pixel at the end.
+    std::unique_ptr<unsigned char[]> raw(new (std::nothrow) unsigned char[rawBytes + 1]);
     if (!raw || !Inflate(content, png, raw.get(), rawBytes))
         return std::nullopt;
+    raw[rawBytes] = 0;
     QImage image(int(png.Width), int(png.Height),
                  png.Channels == 4 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.isNull())
