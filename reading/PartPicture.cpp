@@ -35,6 +35,7 @@ QImage ContentPicture(std::string_view content, const std::string& contentType) 
     const char* format = ReaderFormat(contentType);
     if (!format || content.empty())
         return {};
+    // The common PNG is read several times quicker, into the same picture.
     if (std::strcmp(format, "png") == 0)
         if (std::optional<QImage> picture = FastDecodePng(content))
             return *std::move(picture);

@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <limits>
 #include <memory>
 #include <new>
@@ -289,24 +292,8 @@ uint32_t Load32(const unsigned char* p) {
     return v;
 }
 
-// Four lanes wide enough for a + b - 2c: Paeth's prediction for a whole
-// pixel at once, as libpng's own SIMD filters do.
-using TLanes = int32_t __attribute__((vector_size(16)));
-using TPixel = uint8_t __attribute__((vector_size(4)));
-
-TLanes Lanes(const unsigned char* p) {
-    TPixel bytes;
-    std::memcpy(&bytes, p, sizeof bytes);
-    return __builtin_convertvector(bytes, TLanes);
-}
-
-TLanes Abs(TLanes v) {
-    return v < 0 ? -v : v;
-}
-
 // Undoes one row's filter in place; prev is the row above, already
-// unfiltered, or null for the first row (where it counts as zeros). Reads
-// (never writes) up to one byte past the row when Bpp is 3.
+// unfiltered, or null for the first row (where it counts as zeros).
 template <size_t Bpp>
 bool Unfilter(unsigned char* row, const unsigned char* prev, size_t n, unsigned filter) {
     switch (filter) {
@@ -339,22 +326,24 @@ bool Unfilter(unsigned char* row, const unsigned char* prev, size_t n, unsigned 
             return Unfilter<Bpp>(row, nullptr, n, 1);
         for (size_t i = 0; i < Bpp; ++i)
             row[i] = static_cast<unsigned char>(row[i] + prev[i]);
-        TLanes a = Lanes(row), c = Lanes(prev);
+        // Channel by channel within each pixel: the channels' chains of
+        // dependence run side by side.
+        // Predicted as libpng does: the first of a (left), b (above), c
+        // (above left) nearest to a + b - c, ties going in that order.
         for (size_t i = Bpp; i < n; i += Bpp) {
-            const TLanes b = Lanes(prev + i);
-            TLanes pa = Abs(b - c);
-            const TLanes pb = Abs(a - c), pc = Abs(b - c + a - c);
-            // The first of a, b, c nearest to a + b - c, ties in that order.
-            const TLanes bNearer = pb < pa;
-            TLanes predicted = bNearer ? b : a;
-            pa = bNearer ? pb : pa;
-            predicted = pc < pa ? c : predicted;
-            TPixel pixel;
-            std::memcpy(&pixel, row + i, sizeof pixel);
-            pixel += __builtin_convertvector(predicted & 0xff, TPixel);
-            std::memcpy(row + i, &pixel, Bpp);
-            a = __builtin_convertvector(pixel, TLanes);
-            c = b;
+            for (size_t k = 0; k < Bpp; ++k) {
+                int a = row[i + k - Bpp];
+                const int b = prev[i + k], c = prev[i + k - Bpp];
+                int pa = std::abs(b - c);
+                const int pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+                if (pb < pa) {
+                    pa = pb;
+                    a = b;
+                }
+                if (pc < pa)
+                    a = c;
+                row[i + k] = static_cast<unsigned char>(row[i + k] + a);
+            }
         }
         return true;
     }
@@ -363,12 +352,39 @@ bool Unfilter(unsigned char* row, const unsigned char* prev, size_t n, unsigned 
     }
 }
 
+// Bytes the word-wide reads of a row may look at past its end: the next
+// row's, or spare bytes after the last row.
+constexpr size_t kReadPast = 16;
+
+#if defined(__x86_64__)
+// Four RGB pixels a step, with one byte shuffle (SSSE3, nearly every x86-64
+// machine has it).
+__attribute__((target("ssse3"))) size_t RgbToPixelsSsse3(const unsigned char* row, uint32_t* out,
+                                                         size_t width) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    const __m128i opaque = _mm_set1_epi32(int(0xff000000u));
+    size_t x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const __m128i rgb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 3 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                         _mm_or_si128(_mm_shuffle_epi8(rgb, order), opaque));
+    }
+    return x;
+}
+#endif
+
 // One unfiltered row to QImage::Format_RGB32 / Format_ARGB32 words
-// (0xAARRGGBB). Reads one byte past the row when Bpp is 3.
+// (0xAARRGGBB). Reads up to kReadPast bytes past the row when Bpp is 3.
 template <size_t Bpp> void ToPixels(const unsigned char* row, uint32_t* out, size_t width) {
     if constexpr (std::endian::native == std::endian::little && Bpp == 3) {
+        size_t x = 0;
+#if defined(__x86_64__)
+        static const bool ssse3 = __builtin_cpu_supports("ssse3");
+        if (ssse3)
+            x = RgbToPixelsSsse3(row, out, width);
+#endif
         // R G B and the next byte, read as one word, turned into 0x00RRGGBB.
-        for (size_t x = 0; x < width; ++x)
+        for (; x < width; ++x)
             out[x] = 0xff000000u | __builtin_bswap32(Load32(row + 3 * x)) >> 8;
     } else if constexpr (std::endian::native == std::endian::little) {
         // R G B A read as one word: swap R and B.
@@ -407,11 +423,10 @@ std::optional<QImage> FastDecodePng(std::string_view content) {
     if (!ReadLayout(content, png) || !WithinAllocationLimit(png))
         return std::nullopt;
     const size_t rawBytes = (size_t(png.Width) * size_t(png.Channels) + 1) * png.Height;
-    // A spare byte for the word-wide reads of a 3-byte pixel at the end.
-    std::unique_ptr<unsigned char[]> raw(new (std::nothrow) unsigned char[rawBytes + 1]);
+    std::unique_ptr<unsigned char[]> raw(new (std::nothrow) unsigned char[rawBytes + kReadPast]);
     if (!raw || !Inflate(content, png, raw.get(), rawBytes))
         return std::nullopt;
-    raw[rawBytes] = 0;
+    std::memset(raw.get() + rawBytes, 0, kReadPast);
     QImage image(int(png.Width), int(png.Height),
                  png.Channels == 4 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.isNull())
