@@ -39,9 +39,9 @@ constexpr uint32_t Name(const char (&name)[5]) {
 }
 
 // Chunks libpng acts on whose effect on Qt's picture is not reproduced here:
-// palettes, transparency, colour profiles, offsets, compressed
-// texts, significant bits, animation (some builds of libpng read APNG) and
-// the newer colour information chunks.
+// transparency, colour profiles, offsets, compressed texts, significant
+// bits, palette histograms and suggestions, animation (some builds of libpng
+// read APNG) and the newer colour information chunks.
 constexpr uint32_t kDeclinedChunks[] = {Name("tRNS"), Name("iCCP"), Name("sBIT"), Name("hIST"),
                                         Name("sPLT"), Name("pCAL"), Name("sCAL"), Name("oFFs"),
                                         Name("zTXt"), Name("iTXt"), Name("eXIf"), Name("acTL"),
@@ -126,7 +126,7 @@ bool ReadHeader(TBytes body, uint32_t length, TPngLayout& png) {
 // to the next. Malformed ones (no key, a key longer than the format allows, a
 // NUL in the text) are left to Qt.
 bool ReadText(TBytes body, uint32_t length, TPngLayout& png) {
-    const auto* chars = reinterpret_cast<const char*>(body);
+    const char* chars = Chars(body);
     const auto* separator = static_cast<const char*>(std::memchr(chars, 0, length));
     if (!separator || separator == chars || separator - chars > 79)
         return false;
@@ -258,8 +258,8 @@ libdeflate_decompressor* ThreadDecompressor() {
     return decompressor.get();
 }
 
-// The zlib stream inflated to exactly `raw.size()` bytes, all of the IDAT
-// data used; anything else declines.
+// The zlib stream inflated to exactly rawBytes bytes, all of the IDAT data
+// used; anything else declines. Several IDAT chunks are joined first.
 bool Inflate(std::string_view content, const TPngLayout& png, unsigned char* raw, size_t rawBytes) {
     libdeflate_decompressor* decompressor = ThreadDecompressor();
     if (!decompressor)
@@ -326,10 +326,9 @@ bool Unfilter(unsigned char* row, const unsigned char* prev, size_t n, unsigned 
             return Unfilter<Bpp>(row, nullptr, n, 1);
         for (size_t i = 0; i < Bpp; ++i)
             row[i] = static_cast<unsigned char>(row[i] + prev[i]);
-        // Channel by channel within each pixel: the channels' chains of
-        // dependence run side by side.
         // Predicted as libpng does: the first of a (left), b (above), c
-        // (above left) nearest to a + b - c, ties going in that order.
+        // (above left) nearest to a + b - c, ties going in that order. The
+        // channels of a pixel side by side, so their chains overlap.
         for (size_t i = Bpp; i < n; i += Bpp) {
             for (size_t k = 0; k < Bpp; ++k) {
                 int a = row[i + k - Bpp];
