@@ -3,11 +3,13 @@
 #include "core/AppPaths.h"
 #include "core/CodePage.h"
 #include "core/FileUtils.h"
+#include "ui/NewMailSound.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -31,6 +33,9 @@ std::optional<int> AnswerCommandLine(int argc, char** argv) {
         "Tells of new mail (POP3, IMAP) and new feed items (RSS) from the system tray."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
+    QCommandLineOption playSound(QString::fromLatin1(NewMailSoundOption + 2));
+    playSound.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(playSound);
     // Unknown options are not an error here: Qt takes its own from the same
     // command line once the application object exists.
     parser.parse(arguments);
@@ -42,6 +47,12 @@ std::optional<int> AnswerCommandLine(int argc, char** argv) {
         text.replace(QStringLiteral("<executable_name>"), QStringLiteral("ostrel"));
         Print(text);
         return 0;
+    }
+    if (parser.isSet(playSound)) {
+        // The player started by the running program inherits its descriptors
+        // (mail connections, the single-copy socket): none may live on in it.
+        close_range(3, ~0U, 0);
+        return PlayNewMailSoundAndWait();
     }
     if (parser.isSet(version)) {
         // Where the program finds its data tells a packager at once whether

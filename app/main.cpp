@@ -26,7 +26,6 @@
 #include "ui/BuiltAtFirstUse.h"
 #include "ui/Dialogs.h"
 #include "ui/FeedbackForm.h"
-#include "ui/NewMailSound.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -179,7 +178,6 @@ int main(int argc, char** argv) {
     DestroyDialogs();
     configWindows.reset();
     root.reset();
-    CloseNewMailSound();
     CloseLanguageFile();
     return rc;
 }

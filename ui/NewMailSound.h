@@ -1,21 +1,32 @@
 #pragma once
 // The new-mail sound: the event "message-new-email" of the desktop's sound
 // theme, played through libcanberra so that the desktop's volume, mute and
-// theme apply. libcanberra is loaded at the first sound, so a user who keeps
-// the sound off never loads it, and a system without it plays nothing.
-// Main thread.
+// theme apply. The sound plays in a short-lived copy of the program started
+// with NewMailSoundOption: once a sound server's client has run inside a
+// process it can't be unloaded safely, and the tray program runs all day, so
+// libcanberra, its backend and their memory stay out of it. A user who keeps
+// the sound off starts nothing; a system without libcanberra plays nothing.
 
 #include <functional>
+#include <string>
 
-// Plays the sound; true when libcanberra took it (it plays on by itself).
+// The argument that makes the program play the sound and end.
+inline constexpr const char* NewMailSoundOption = "--play-new-mail-sound";
+
+// Starts the player; true when it started (it plays on by itself). Main
+// thread.
 bool PlayNewMailSound();
 
-// Whether libcanberra has been loaded into the program.
+// The player's work: plays the sound and waits until it has ended, at most
+// a few seconds. 0 when it played, 1 when it could not. Any one thread.
+int PlayNewMailSoundAndWait();
+
+// Whether libcanberra has been loaded into this process.
 bool NewMailSoundLoaded();
 
-// Ends the sound's context at exit; a later sound loads it again.
-void CloseNewMailSound();
-
-// Tests put a recorder in the place of libcanberra; an empty function gives
-// libcanberra back.
+// Tests put a recorder in the place of the player; an empty function gives
+// the player back.
 void SetNewMailSoundPlayer(std::function<bool()> player);
+
+// Tests name the program started as the player; empty: this program.
+void SetNewMailSoundProgram(std::string program);

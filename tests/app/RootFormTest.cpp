@@ -243,8 +243,8 @@ private slots:
     }
 
     // One sound per popup that announces new items, none for a check that
-    // found nothing, none at all with the box off; with it off libcanberra is
-    // never loaded.
+    // found nothing, none at all with the box off. The sound plays in a
+    // player program started for it: libcanberra never enters this one.
     void newMailSound() {
         ProgramFolder folder(1, 0);
         Shell shell;
@@ -262,12 +262,29 @@ private slots:
         NewMailSound = false;
         shell.root->OnTaskEvent(TNewMessages{2, 1});
         QVERIFY(!NewMailSoundLoaded());
+
+        // The player started with its option, and nothing loaded here.
+        const std::filesystem::path heard = folder.dir / "player-heard";
+        const std::filesystem::path script = folder.dir / "player.sh";
+        WriteFileBytes(script, "#!/bin/sh\necho \"$@\" > '" + heard.string() + "'\n");
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        SetNewMailSoundProgram(script.string());
         NewMailSound = true;
-        // The real library: loaded at the first sound, whether or not this
+        shell.root->OnTaskEvent(TNewMessages{1, 1});
+        QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(heard) &&
+                                     ReadFileBytes(heard) == "--play-new-mail-sound\n",
+                                 10000);
+        QVERIFY(!NewMailSoundLoaded());
+        // A player that can't be started is no failure of the popup.
+        SetNewMailSoundProgram((folder.dir / "none").string());
+        QVERIFY(!PlayNewMailSound());
+        SetNewMailSoundProgram({});
+
+        // The player's own work with the real library, whether or not this
         // machine has a sound device to play it on.
-        PlayNewMailSound();
+        const int played = PlayNewMailSoundAndWait();
+        QVERIFY(played == 0 || played == 1);
         QVERIFY(NewMailSoundLoaded());
-        CloseNewMailSound();
     }
 
     void tlsSeenIsWrittenIntoItsAccountsSection() {

@@ -16,4 +16,11 @@ for option in --help --version; do
   printf '%s\n' "$help" | grep -q -- "$option" || { echo "--help lacks $option: $help"; exit 1; }
 done
 [ "$("$program" -v | head -n 1)" = "Ostrel $version" ] || { echo "-v is not --version"; exit 1; }
+
+# The sound player the running program starts: hidden from --help, plays
+# (0) or can't (1, no sound server here) and ends by itself.
+printf '%s\n' "$help" | grep -q -- --play-new-mail-sound && { echo "--help shows the player"; exit 1; }
+status=0
+timeout 30 "$program" --play-new-mail-sound || status=$?
+[ "$status" -le 1 ] || { echo "the player ended with $status"; exit 1; }
 echo "ok: $first"
