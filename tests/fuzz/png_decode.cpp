@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <zlib.h>
 
 using namespace png_bytes;
@@ -57,6 +58,46 @@ std::string WithRightCrcs(std::string file) {
     return file;
 }
 
+// The IDAT chunks' data joined, as the reader inflates it.
+std::string JoinedIdat(const std::string& file) {
+    std::string stream;
+    size_t pos = 8;
+    while (file.size() >= pos + 12) {
+        const auto* p = reinterpret_cast<const unsigned char*>(file.data() + pos);
+        const size_t length = size_t(p[0]) << 24 | size_t(p[1]) << 16 | size_t(p[2]) << 8 | p[3];
+        if (length > file.size() - pos - 12)
+            break;
+        if (file.compare(pos + 4, 4, "IDAT") == 0)
+            stream.append(file, pos + 8, length);
+        pos += length + 12;
+    }
+    return stream;
+}
+
+// The one known difference of the two inflaters: a dynamic block may declare
+// up to 288 literal/length and 32 distance codes, of which 286 and 30 exist.
+// libdeflate takes such a block as long as its data never uses the missing
+// symbols; zlib refuses it, so libpng (and Qt) give no picture where the
+// quick reader gives one. No encoder writes such blocks.
+bool ZlibRefusesSymbolCounts(const std::string& stream) {
+    z_stream z{};
+    if (inflateInit2(&z, 15) != Z_OK)
+        __builtin_trap();
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.data()));
+    z.avail_in = uInt(stream.size());
+    std::string out(1 << 16, '\0');
+    int result = Z_OK;
+    while (result == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = uInt(out.size());
+        result = inflate(&z, Z_NO_FLUSH);
+    }
+    const bool refused = result == Z_DATA_ERROR && z.msg &&
+                         std::string_view(z.msg) == "too many length or distance symbols";
+    inflateEnd(&z);
+    return refused;
+}
+
 // libpng inflates with zlib (a 32K window whatever the header says): any
 // stream libdeflate takes whole must give zlib the same bytes, or libpng
 // fails where the quick reader gives a picture. zlib may stop later, at the
@@ -80,6 +121,8 @@ void ZlibAgrees(const std::string& stream) {
     inflate(&z, Z_SYNC_FLUSH);
     const size_t produced = z.total_out;
     inflateEnd(&z);
+    if (produced < made && ZlibRefusesSymbolCounts(stream))
+        return;
     if (produced < made || ours.compare(0, made, theirs, 0, made) != 0)
         __builtin_trap();
 }
@@ -156,7 +199,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     }
     const std::optional<QImage> fast = FastDecodePng(file);
-    if (fast && !Same(*fast, QtRead(file)))
+    if (!fast)
+        return 0;
+    const QImage qt = QtRead(file);
+    if (qt.isNull() && ZlibRefusesSymbolCounts(JoinedIdat(file)))
+        return 0;
+    if (!Same(*fast, qt))
         __builtin_trap();
     return 0;
 }

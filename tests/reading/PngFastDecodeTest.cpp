@@ -241,6 +241,38 @@ private slots:
             QTest::ignoreMessage(QtWarningMsg, qPrintable(qtWarning));
         CompareImages(ContentPicture(content, "image/png"), qt);
     }
+
+    // The one known difference: a dynamic deflate block may declare up to 288
+    // literal/length codes, of which 286 exist. libdeflate takes the block
+    // when its data never uses the two missing ones; zlib refuses it, and so
+    // does Qt's reader. No encoder writes such blocks; the quick reader shows
+    // a picture where Qt shows none. (Stream: one dynamic block, HLIT 31,
+    // literals of 9 bits and codes 256-287 of 6, 96 zero literals: 24 black
+    // RGB rows of one pixel.)
+    void blockDeclaring288CodesIsTheOneDifference() {
+        static const char stream[] =
+            "\x78\x9c\xfd\xc0\x01\x00\x90\x00\x00\x00\x90\xff\xff\xff\xff\xff"
+            "\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff"
+            "\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff"
+            "\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff"
+            "\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xaa\xaa\xaa\xaa\xaa"
+            "\xaa\xaa\x2a\x01\x02\x04\x08\x10\x20\x40\x80\x00\x01\x02\x04\x08"
+            "\x10\x20\x40\x80\x00\x01\x02\x04\x08\x10\x20\x40\x80\x00\x01\x02"
+            "\x04\x08\x10\x20\x40\x80\x00\x01\x02\x04\x08\x10\x20\x40\x80\x00"
+            "\x01\x02\x04\x08\x10\x20\x40\x80\x00\x01\x02\x04\x08\x10\x20\x40"
+            "\x80\x00\x01\x02\x04\x08\x10\x20\x40\x80\x00\x01\x02\x04\x08\x10"
+            "\x20\x40\x80\x00\x01\x02\x04\x08\x10\x20\x40\x80\x00\x01\x02\x04"
+            "\x08\x10\x20\x40\x80\x00\x01\x02\x04\x08\x10\x20\x40\x80\x00\x00"
+            "\x00\x60\x00\x01";
+        const std::string file =
+            File(Header(1, 24, 8, 2), {}, std::string_view(stream, sizeof stream - 1), {});
+        QVERIFY(QtRead(file).isNull());
+        const std::optional<QImage> fast = FastDecodePng(file);
+        QVERIFY(fast);
+        QImage black(1, 24, QImage::Format_RGB32);
+        black.fill(Qt::black);
+        QCOMPARE(*fast, black);
+    }
 };
 
 QTEST_MAIN(PngFastDecodeTest)
