@@ -258,27 +258,54 @@ libdeflate_decompressor* ThreadDecompressor() {
     return decompressor.get();
 }
 
+// The memory for the inflated rows (and joined IDAT data) of the pictures
+// read on one thread, kept between pictures up to kKeptScratch bytes: with a
+// fresh block for each picture malloc mapped new pages and gave them back
+// every time (a 320x200 RGBA picture took 1.7 ms instead of 0.16).
+class TScratch {
+public:
+    static constexpr size_t kKeptScratch = size_t(4) << 20;
+
+    unsigned char* Get(size_t bytes) {
+        if (bytes > size_) {
+            buffer_.reset();
+            buffer_.reset(new (std::nothrow) unsigned char[bytes]);
+            size_ = buffer_ ? bytes : 0;
+        }
+        return buffer_.get();
+    }
+    // After each picture: a large one's memory goes back at once.
+    void Trim() {
+        if (size_ > kKeptScratch) {
+            buffer_.reset();
+            size_ = 0;
+        }
+    }
+
+private:
+    std::unique_ptr<unsigned char[]> buffer_;
+    size_t size_ = 0;
+};
+
 // The zlib stream inflated to exactly rawBytes bytes, all of the IDAT data
-// used; anything else declines. Several IDAT chunks are joined first.
-bool Inflate(std::string_view content, const TPngLayout& png, unsigned char* raw, size_t rawBytes) {
+// used; anything else declines. Several IDAT chunks are joined first, into
+// `joined` (room for png.IdatBytes).
+bool Inflate(std::string_view content, const TPngLayout& png, unsigned char* raw, size_t rawBytes,
+             unsigned char* joined) {
     libdeflate_decompressor* decompressor = ThreadDecompressor();
     if (!decompressor)
         return false;
     const auto* data = reinterpret_cast<TBytes>(content.data());
     TBytes stream = data + png.FirstIdat + 8;
-    std::unique_ptr<unsigned char[]> joined;
     if (png.IdatChunks > 1) {
-        joined.reset(new (std::nothrow) unsigned char[std::max<size_t>(png.IdatBytes, 1)]);
-        if (!joined)
-            return false;
         size_t pos = png.FirstIdat, filled = 0;
         for (size_t i = 0; i < png.IdatChunks; ++i) {
             const uint32_t length = BigEndian32(data + pos);
-            std::memcpy(joined.get() + filled, data + pos + 8, length);
+            std::memcpy(joined + filled, data + pos + 8, length);
             filled += length;
             pos += size_t(length) + 12;
         }
-        stream = joined.get();
+        stream = joined;
     }
     size_t usedIn = 0, madeOut = 0;
     return libdeflate_zlib_decompress_ex(decompressor, stream, png.IdatBytes, raw, rawBytes,
@@ -421,17 +448,26 @@ std::optional<QImage> FastDecodePng(std::string_view content) {
     TPngLayout png;
     if (!ReadLayout(content, png) || !WithinAllocationLimit(png))
         return std::nullopt;
-    const size_t rawBytes = (size_t(png.Width) * size_t(png.Channels) + 1) * png.Height;
-    std::unique_ptr<unsigned char[]> raw(new (std::nothrow) unsigned char[rawBytes + kReadPast]);
-    if (!raw || !Inflate(content, png, raw.get(), rawBytes))
+    // Bounded by the sides' limit (and so far below SIZE_MAX on 64 bits), but
+    // never trusted on 32.
+    const uint64_t rawBytes = (uint64_t(png.Width) * uint64_t(png.Channels) + 1) * png.Height;
+    const uint64_t scratchBytes = rawBytes + kReadPast + (png.IdatChunks > 1 ? png.IdatBytes : 0);
+    if (scratchBytes > std::numeric_limits<size_t>::max() / 2)
         return std::nullopt;
-    std::memset(raw.get() + rawBytes, 0, kReadPast);
+    thread_local TScratch scratch;
+    struct TTrim {
+        TScratch& Scratch;
+        ~TTrim() { Scratch.Trim(); }
+    } trim{scratch};
+    unsigned char* raw = scratch.Get(size_t(scratchBytes));
+    if (!raw || !Inflate(content, png, raw, size_t(rawBytes), raw + rawBytes + kReadPast))
+        return std::nullopt;
+    std::memset(raw + rawBytes, 0, kReadPast);
     QImage image(int(png.Width), int(png.Height),
                  png.Channels == 4 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.isNull())
         return std::nullopt;
-    if (!(png.Channels == 4 ? DecodeRows<4>(raw.get(), png, image)
-                            : DecodeRows<3>(raw.get(), png, image)))
+    if (!(png.Channels == 4 ? DecodeRows<4>(raw, png, image) : DecodeRows<3>(raw, png, image)))
         return std::nullopt;
     if (png.HavePhys && png.PhysUnit == 1) {
         image.setDotsPerMeterX(int(png.PhysX));

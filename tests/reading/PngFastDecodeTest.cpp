@@ -124,6 +124,8 @@ private slots:
             const std::string name = "first row filter " + std::to_string(first);
             row(name.c_str(), Picture(9, 6, 6, {}, {}, 1, filters), QImage::Format_ARGB32);
         }
+        // Rows beyond the memory kept between pictures, in many IDAT chunks.
+        row("large, in 9 IDAT chunks", Picture(1100, 1000, 6, {}, {}, 9), QImage::Format_ARGB32);
         row("one pixel wide", Picture(1, 12, 2), QImage::Format_RGB32);
         row("one pixel tall", Picture(40, 1, 6), QImage::Format_ARGB32);
         row("one pixel", Picture(1, 1, 2), QImage::Format_RGB32);
