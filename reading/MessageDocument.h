@@ -8,6 +8,7 @@
 // path), and never opens a connection. Main thread (the document's thread).
 
 #include "message/MimeMessage.h"
+#include "reading/PictureMemory.h"
 
 #include <QImage>
 #include <QSet>
@@ -51,6 +52,8 @@ private:
     std::shared_ptr<const TMimeMessage> message_;
     // Sources answered with a placeholder.
     QSet<QString> placeholders_;
+    // The pictures of the message shown before reuse their memory.
+    TPictureMemoryHold pictureMemory_;
 };
 
 // One pair of single quotes around a picture source, then a leading "cid:"

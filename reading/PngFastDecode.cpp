@@ -1,5 +1,7 @@
 #include "reading/PngFastDecode.h"
 
+#include "reading/PictureMemory.h"
+
 #include <QColorSpace>
 #include <QImageReader>
 #include <QString>
@@ -463,8 +465,8 @@ std::optional<QImage> FastDecodePng(std::string_view content) {
     if (!raw || !Inflate(content, png, raw, size_t(rawBytes), raw + rawBytes + kReadPast))
         return std::nullopt;
     std::memset(raw + rawBytes, 0, kReadPast);
-    QImage image(int(png.Width), int(png.Height),
-                 png.Channels == 4 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    QImage image = PooledPicture(int(png.Width), int(png.Height),
+                                 png.Channels == 4 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.isNull())
         return std::nullopt;
     if (!(png.Channels == 4 ? DecodeRows<4>(raw, png, image) : DecodeRows<3>(raw, png, image)))
