@@ -3,7 +3,6 @@
 #include "reading/AttachmentFiles.h"
 
 #include <QCoreApplication>
-#include <QFutureWatcher>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -30,11 +29,18 @@ QThreadPool* DecodingPool() {
 } // namespace
 
 TPendingPictures::TPendingPictures(std::function<void()> decoded)
-    : decoded_(std::move(decoded)), notifier_(std::make_unique<QObject>()) {}
+    : decoded_(std::move(decoded)), notifier_(std::make_unique<QObject>()),
+      signal_(std::make_shared<TDecodedSignal>()) {
+    signal_->Notifier = notifier_.get();
+}
 
-// Decodings still running end on their own; their results go nowhere, as
-// the watchers go with this object.
-TPendingPictures::~TPendingPictures() = default;
+// Decodings still running end on their own; their results go nowhere: no
+// call reaches the notifier once it is unhooked, and calls already queued go
+// with it.
+TPendingPictures::~TPendingPictures() {
+    std::lock_guard lock(signal_->Mutex);
+    signal_->Notifier = nullptr;
+}
 
 TPendingPictures::TDecoding TPendingPictures::Decode(TReply reply, const std::u16string& tempRoot,
                                                      std::shared_ptr<void> held) {
@@ -59,17 +65,18 @@ TPendingPictures::TDecoding TPendingPictures::Decode(TReply reply, const std::u1
 }
 
 void TPendingPictures::Arrive(const std::u16string& messageFile, TDecoding decoding) {
-    TArrived a{messageFile, std::move(decoding), {}};
     if (decoded_) {
-        a.Watcher = std::make_unique<QFutureWatcher<TKept>>();
-        // Queued: `decoded_` takes pictures and so deletes their watchers,
-        // which must not happen while one of them is still signalling.
-        QObject::connect(
-            a.Watcher.get(), &QFutureWatcher<TKept>::finished, notifier_.get(),
-            [this] { decoded_(); }, Qt::QueuedConnection);
-        a.Watcher->setFuture(a.Decoding.Result);
+        // One wake-up of the main thread per picture: run on the worker as
+        // it ends (or here when it has), and always queued, so `decoded_`
+        // finds the reply among those that arrived.
+        (void)decoding.Result.then([signal = signal_, this](const QFuture<TKept>&) {
+            std::lock_guard lock(signal->Mutex);
+            if (signal->Notifier)
+                QMetaObject::invokeMethod(
+                    signal->Notifier, [this] { decoded_(); }, Qt::QueuedConnection);
+        });
     }
-    arrived_.push_back(std::move(a));
+    arrived_.push_back({messageFile, std::move(decoding)});
 }
 
 std::vector<TPendingPictures::TShown> TPendingPictures::TakeDecoded() {

@@ -20,10 +20,9 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
-
-template <typename T> class QFutureWatcher;
 
 class TPendingPictures {
 public:
@@ -87,13 +86,19 @@ private:
     struct TArrived {
         std::u16string MessageFile;
         TDecoding Decoding;
-        std::unique_ptr<QFutureWatcher<TKept>> Watcher;
+    };
+    // Where a finished decoding, on its worker, tells of itself: one queued
+    // call to `Notifier`, which is null once this object is going.
+    struct TDecodedSignal {
+        std::mutex Mutex;
+        QObject* Notifier = nullptr;
     };
     std::vector<TShown> Take(bool wait);
 
     std::function<void()> decoded_;
     // The context of the calls of `decoded_`; calls not made yet go with it.
     std::unique_ptr<QObject> notifier_;
+    std::shared_ptr<TDecodedSignal> signal_;
     std::deque<TArrived> arrived_;
     std::u16string messageFile_;
     std::vector<TDownloadedPicture> toStore_;
