@@ -3,8 +3,10 @@
 #include "reading/PictureMemory.h"
 
 #include <QColorSpace>
+#include <QCoreApplication>
 #include <QImageReader>
 #include <QString>
+#include <QThread>
 #include <libdeflate.h>
 
 #include <algorithm>
@@ -276,9 +278,13 @@ public:
         }
         return buffer_.get();
     }
-    // After each picture: a large one's memory goes back at once.
+    // After each picture: a large one's memory goes back at once, and so
+    // does all of it on the main thread, which lives as long as the tray
+    // program (the decoding workers end when idle, and their memory with
+    // them).
     void Trim() {
-        if (size_ > kKeptScratch) {
+        const QCoreApplication* app = QCoreApplication::instance();
+        if (size_ > kKeptScratch || (app && QThread::currentThread() == app->thread())) {
             buffer_.reset();
             size_ = 0;
         }
