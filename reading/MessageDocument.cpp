@@ -2,6 +2,7 @@
 
 #include "reading/PartPicture.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QHash>
 #include <QPainter>
 #include <QSet>
@@ -136,17 +137,25 @@ bool TMessageDocument::ShowDownloadedPicture(const QString& address, const QImag
     // Each place keeps its own source text (quotes, "cid:"), so the places
     // are found by key and every distinct source gets the picture.
     std::vector<std::pair<int, int>> places;
+    std::vector<QTextBlock> fixedPlaces;
     QSet<QString> replaced;
     for (QTextBlock block = begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid() || !fragment.charFormat().isImageFormat())
                 continue;
-            const QUrl url(fragment.charFormat().toImageFormat().name());
+            const QTextImageFormat format = fragment.charFormat().toImageFormat();
+            const QUrl url(format.name());
             const QString source = SourceText(url);
             if (!placeholders_.contains(source) || PictureSourceKey(source) != address)
                 continue;
-            places.emplace_back(fragment.position(), fragment.length());
+            // A place the message gives both sides is laid out at that size
+            // whatever the picture: it only needs painting again.
+            if (format.hasProperty(QTextFormat::ImageWidth) &&
+                format.hasProperty(QTextFormat::ImageHeight))
+                fixedPlaces.push_back(block);
+            else
+                places.emplace_back(fragment.position(), fragment.length());
             if (!replaced.contains(source)) {
                 replaced.insert(source);
                 addResource(QTextDocument::ImageResource, url, picture);
@@ -157,5 +166,8 @@ bool TMessageDocument::ShowDownloadedPicture(const QString& address, const QImag
         placeholders_.remove(source);
     for (const auto& [position, length] : places)
         markContentsDirty(position, length);
-    return !places.empty();
+    QAbstractTextDocumentLayout* layout = documentLayout();
+    for (const QTextBlock& block : fixedPlaces)
+        emit layout->update(layout->blockBoundingRect(block));
+    return !places.empty() || !fixedPlaces.empty();
 }

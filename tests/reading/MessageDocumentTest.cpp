@@ -6,9 +6,11 @@
 #include "reading/MessageBrowser.h"
 #include "reading/ReadingTestSupport.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTextBlock>
 #include <QtTest>
 
@@ -165,6 +167,57 @@ private slots:
         QVERIFY(dots > 10 && dots < sized.width());
         QCOMPARE(shown.Picture(QStringLiteral("HTTP://PICS.EXAMPLE.COM/A.PNG")).size(),
                  TMessageDocument::DefaultPlaceholderSize);
+    }
+
+    // A downloaded picture is drawn in its placeholder's place: at the size
+    // the message gives it, without laying the document out again when it
+    // gives both sides (only that place is painted again), and at a size
+    // from the picture itself otherwise.
+    void downloadedPictureTakesItsPlace_data() {
+        QTest::addColumn<QString>("sides");
+        QTest::addColumn<QSize>("drawn");
+        QTest::addColumn<bool>("laidOutAgain");
+        QTest::newRow("both sides") << "width=\"60\" height=\"30\"" << QSize(60, 30) << false;
+        QTest::newRow("width only") << "width=\"60\"" << QSize(60, 30) << true;
+        QTest::newRow("none") << "" << QSize(40, 20) << true;
+    }
+    void downloadedPictureTakesItsPlace() {
+        QFETCH(QString, sides);
+        QFETCH(QSize, drawn);
+        QFETCH(bool, laidOutAgain);
+        const QString address = QStringLiteral("http://x.example/a.png");
+        Shown shown(HtmlMessage("<p>Above</p><p><img src=\"" + address.toStdString() + "\" " +
+                                sides.toStdString() + "></p><p>Below</p>"));
+        QAbstractTextDocumentLayout* layout = shown.document->documentLayout();
+        const QSizeF before = layout->documentSize();
+        QSignalSpy repaints(layout, &QAbstractTextDocumentLayout::update);
+        QSignalSpy sizes(layout, &QAbstractTextDocumentLayout::documentSizeChanged);
+        QImage red(40, 20, QImage::Format_RGB32);
+        red.fill(Qt::red);
+
+        QVERIFY(shown.document->ShowDownloadedPicture(address, red));
+        QVERIFY(!shown.document->ShowDownloadedPicture(address, red)); // shown already
+        layout->documentSize();
+        // Laid out again or not, the size drawn tells (a placeholder with no
+        // side given is 20 x 20).
+        if (!laidOutAgain) {
+            QVERIFY(sizes.isEmpty());
+            QCOMPARE(layout->documentSize(), before);
+        }
+
+        const QImage view = shown.view.viewport()->grab().toImage();
+        QRect found;
+        for (int y = 0; y < view.height(); ++y)
+            for (int x = 0; x < view.width(); ++x) {
+                const QColor c = view.pixelColor(x, y);
+                if (c.red() > 200 && c.green() < 60 && c.blue() < 60)
+                    found |= QRect(x, y, 1, 1);
+            }
+        QCOMPARE(found.size(), drawn);
+        if (!laidOutAgain) {
+            QVERIFY(!repaints.isEmpty());
+            QVERIFY(repaints.last().at(0).toRectF().contains(QRectF(found)));
+        }
     }
 
     void hugePlaceholderSizesAreKeptSane() {
