@@ -23,15 +23,6 @@ using namespace png_bytes;
 
 namespace {
 
-QImage QtRead(const std::string& bytes) {
-    QByteArray data = QByteArray::fromStdString(bytes);
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "png");
-    reader.setDecideFormatFromContent(false);
-    return reader.read();
-}
-
 bool Same(const QImage& a, const QImage& b) {
     if (a.format() != b.format() || a.size() != b.size() || !(a == b) ||
         a.dotsPerMeterX() != b.dotsPerMeterX() || a.dotsPerMeterY() != b.dotsPerMeterY() ||
@@ -44,33 +35,34 @@ bool Same(const QImage& a, const QImage& b) {
     return true;
 }
 
-std::string WithRightCrcs(std::string file) {
+// Calls `chunk(pos, length)` for each whole chunk after the signature.
+template <typename F> void ForEachChunk(const std::string& file, F chunk) {
     size_t pos = 8;
     while (file.size() >= pos + 12) {
         const auto* p = reinterpret_cast<const unsigned char*>(file.data() + pos);
         const size_t length = size_t(p[0]) << 24 | size_t(p[1]) << 16 | size_t(p[2]) << 8 | p[3];
         if (length > file.size() - pos - 12)
             break;
-        file.replace(pos + 8 + length, 4,
-                     BigEndian32(libdeflate_crc32(0, file.data() + pos + 4, length + 4)));
+        chunk(pos, length);
         pos += length + 12;
     }
+}
+
+std::string WithRightCrcs(std::string file) {
+    ForEachChunk(file, [&file](size_t pos, size_t length) {
+        file.replace(pos + 8 + length, 4,
+                     BigEndian32(libdeflate_crc32(0, file.data() + pos + 4, length + 4)));
+    });
     return file;
 }
 
 // The IDAT chunks' data joined, as the reader inflates it.
 std::string JoinedIdat(const std::string& file) {
     std::string stream;
-    size_t pos = 8;
-    while (file.size() >= pos + 12) {
-        const auto* p = reinterpret_cast<const unsigned char*>(file.data() + pos);
-        const size_t length = size_t(p[0]) << 24 | size_t(p[1]) << 16 | size_t(p[2]) << 8 | p[3];
-        if (length > file.size() - pos - 12)
-            break;
+    ForEachChunk(file, [&](size_t pos, size_t length) {
         if (file.compare(pos + 4, 4, "IDAT") == 0)
             stream.append(file, pos + 8, length);
-        pos += length + 12;
-    }
+    });
     return stream;
 }
 

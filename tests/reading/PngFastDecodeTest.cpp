@@ -44,15 +44,6 @@ std::string Saved(const QImage& image) {
     return bytes.toStdString();
 }
 
-QImage QtRead(const std::string& bytes) {
-    QByteArray data = QByteArray::fromStdString(bytes);
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "png");
-    reader.setDecideFormatFromContent(false);
-    return reader.read();
-}
-
 void CompareImages(const QImage& actual, const QImage& expected) {
     QCOMPARE(actual.format(), expected.format());
     QCOMPARE(actual.size(), expected.size());

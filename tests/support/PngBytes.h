@@ -3,6 +3,10 @@
 // of the PNG reader: any header, filters, zlib stream and chunk order, right
 // or deliberately wrong.
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageReader>
 #include <libdeflate.h>
 
 #include <algorithm>
@@ -108,6 +112,16 @@ inline std::string File(const std::string& header, const std::string& before,
         out += Chunk("IDAT", stream.substr(from, std::min(piece, stream.size() - from)));
     }
     return out + after + End();
+}
+
+// What Qt's own reader makes of a file, as the viewer asks it.
+inline QImage QtRead(const std::string& bytes) {
+    QByteArray data = QByteArray::fromStdString(bytes);
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    reader.setDecideFormatFromContent(false);
+    return reader.read();
 }
 
 } // namespace png_bytes
