@@ -1,5 +1,7 @@
 #include "reading/PictureMemory.h"
 
+#include <QImageReader>
+
 #include <cstdlib>
 #include <limits>
 #include <mutex>
@@ -78,6 +80,10 @@ QImage PooledPicture(int width, int height, QImage::Format format) {
         std::size_t(height) > (std::numeric_limits<std::size_t>::max() - kHeader * 2) / line)
         return {};
     const std::size_t bytes = line * std::size_t(height);
+    // Within what Qt's readers may allocate for a picture at all.
+    if (const int limitMb = QImageReader::allocationLimit();
+        limitMb > 0 && bytes > (std::size_t(limitMb) << 20))
+        return {};
     void* block = TakeBlock(bytes);
     if (!block)
         return {};

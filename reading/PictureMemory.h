@@ -11,7 +11,9 @@
 #include <cstddef>
 
 // A picture of 32-bit pixels (RGB32, ARGB32, ...), its pixels not yet set;
-// null when the sides are not positive or memory is short. Any thread.
+// null when the sides are not positive, when it is larger than Qt's readers
+// may allocate (QImageReader::allocationLimit) or memory is short. Any
+// thread.
 QImage PooledPicture(int width, int height, QImage::Format format);
 
 // While one lives, memory of pictures let go is kept for later ones. Any

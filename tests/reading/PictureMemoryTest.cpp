@@ -89,7 +89,9 @@ private slots:
                        {10, -1, QImage::Format_RGB32},
                        {10, 10, QImage::Format_Indexed8},
                        {10, 10, QImage::Format_RGB888},
-                       {1 << 30, 1 << 30, QImage::Format_ARGB32}};
+                       {1 << 30, 1 << 30, QImage::Format_ARGB32},
+                       // 256 MB and 4 bytes: above Qt's readers' limit.
+                       {16384, 4097, QImage::Format_ARGB32}};
         for (const auto& r : refused)
             QVERIFY(PooledPicture(r.Width, r.Height, r.Format).isNull());
         QCOMPARE(PictureMemoryKept(), std::size_t(0));
