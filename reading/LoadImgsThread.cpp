@@ -3,7 +3,6 @@
 #include "net/NetworkAddress.h"
 #include "online/CheckRSS.h"
 #include "reading/ImageEmbedding.h"
-#include "reading/PendingPictures.h"
 #include "reading/ViewMsgForm.h"
 
 #include <QMetaObject>
@@ -26,9 +25,9 @@ THttpOptions PictureHttpOptions(const TConnectionSettings& connection) {
 }
 
 TLoadImgsThread::TLoadImgsThread(TViewMsgForm* viewer, std::vector<std::string> addresses,
-                                 THttpOptions options, std::u16string tempRoot)
+                                 THttpOptions options, TTarget target)
     : Viewer(viewer), Addresses(std::move(addresses)), Http(std::move(options)),
-      tempRoot_(std::move(tempRoot)), viewerAlive_(viewer),
+      target_(std::move(target)), viewerAlive_(viewer),
       inFlight_(std::make_shared<QSemaphore>(MaxRepliesInFlight)) {
     ++liveLoaders;
 }
@@ -52,9 +51,9 @@ bool TLoadImgsThread::WaitForStoppedLoaders(std::chrono::milliseconds timeout) {
 }
 
 TLoadImgsThread* TLoadImgsThread::Start(TViewMsgForm* viewer, std::vector<std::string> addresses,
-                                        THttpOptions options, std::u16string tempRoot) {
+                                        THttpOptions options, TTarget target) {
     auto* loader =
-        new TLoadImgsThread(viewer, std::move(addresses), std::move(options), std::move(tempRoot));
+        new TLoadImgsThread(viewer, std::move(addresses), std::move(options), std::move(target));
     connect(loader, &QThread::finished, loader, &QObject::deleteLater);
     ++runningLoaders;
     loader->start();
@@ -63,6 +62,8 @@ TLoadImgsThread* TLoadImgsThread::Start(TViewMsgForm* viewer, std::vector<std::s
 
 void TLoadImgsThread::Stop() {
     stopped_ = true;
+    // No reply arrives at the viewer from here on.
+    target_.Mailbox.Sync();
     Http.Cancel();
     inFlight_->release();
     Viewer->LoadingImages = false;
@@ -110,12 +111,12 @@ void TLoadImgsThread::run() {
         std::shared_ptr<void> place = PlaceInFlight();
         if (!place)
             break;
-        // Everything goes with the call: the loader goes on meanwhile.
-        OnViewer([this, decoding = TPendingPictures::Decode(
-                            {address, std::move(name), std::move(reply.body)}, tempRoot_,
-                            std::move(place))]() mutable {
-            Viewer->EmbedDownloadedImage(std::move(decoding));
-        });
+        // Everything goes with the decoding: the loader goes on meanwhile.
+        target_.Mailbox.Arrive(
+            target_.MessageFile,
+            TPendingPictures::Decode({address, std::move(name), std::move(reply.body)},
+                                     target_.TempRoot, std::move(place)),
+            stopped_);
     }
     if (!stopped_)
         OnViewer([this] { Viewer->ImagesLoaded(); });

@@ -2,9 +2,10 @@
 // The loader of a viewer's web pictures: one thread per viewer that fetches
 // the addresses one after the other over one HTTP client, has each reply
 // that may be a picture decoded (and, when it is one, kept in a private
-// folder under Temp) on a pool thread while it fetches the next, and hands
-// the decoding to the viewer, on the main thread, without waiting for it;
-// the viewer shows and embeds the picture. So that neither slow decoding nor
+// folder under Temp) on a pool thread while it fetches the next, and drops
+// the decoding into the viewer's mailbox without waiting for it or waking
+// the viewer; the viewer, told once the picture is decoded, shows and
+// embeds it. So that neither slow decoding nor
 // a slow viewer piles up replies of up to 10 MB and their pictures, at most
 // MaxRepliesInFlight of them are fetched and not yet taken by the viewer
 // (or dropped); beyond that the loader waits. Once stopped it never touches
@@ -19,6 +20,7 @@
 
 #include "net/ConnectionSettings.h"
 #include "net/HttpClient.h"
+#include "reading/PendingPictures.h"
 
 #include <QPointer>
 #include <QSemaphore>
@@ -43,11 +45,18 @@ public:
     static constexpr std::chrono::milliseconds MaxPictureTime{60000};
     static constexpr int MaxRepliesInFlight = 4;
 
+    // Where the pictures go: the message file they belong to, the folder
+    // they are written under and the viewer's mailbox.
+    struct TTarget {
+        std::u16string MessageFile;
+        std::u16string TempRoot;
+        TPendingPictures::TMailbox Mailbox;
+    };
+
     // Main thread. Creates and starts the loader of `viewer` for a copy of
-    // `addresses`; pictures are written under `tempRoot`. The loader
-    // deletes itself when its run ends.
+    // `addresses`. The loader deletes itself when its run ends.
     static TLoadImgsThread* Start(TViewMsgForm* viewer, std::vector<std::string> addresses,
-                                  THttpOptions options, std::u16string tempRoot);
+                                  THttpOptions options, TTarget target);
 
     // Main thread. Ends the running transfer at once and keeps the loader
     // away from the viewer from now on; clears the viewer's LoadingImages
@@ -72,7 +81,7 @@ protected:
 
 private:
     TLoadImgsThread(TViewMsgForm* viewer, std::vector<std::string> addresses, THttpOptions options,
-                    std::u16string tempRoot);
+                    TTarget target);
     ~TLoadImgsThread() override;
 
     // Loader thread. Has `call` run on the main thread, unless Stop comes
@@ -84,7 +93,7 @@ private:
     std::shared_ptr<void> PlaceInFlight();
 
     THttpClient Http;
-    const std::u16string tempRoot_;
+    const TTarget target_;
     // The viewer, set and read on the main thread only. Stop, which comes
     // before the viewer goes, already keeps hand-overs still queued away
     // from it; this keeps them away from a viewer gone without it too.

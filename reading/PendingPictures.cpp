@@ -7,6 +7,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -30,16 +31,20 @@ QThreadPool* DecodingPool() {
 
 TPendingPictures::TPendingPictures(std::function<void()> decoded)
     : decoded_(std::move(decoded)), notifier_(std::make_unique<QObject>()),
-      signal_(std::make_shared<TDecodedSignal>()) {
-    signal_->Notifier = notifier_.get();
+      shared_(std::make_shared<TShared>()) {
+    shared_->Notifier = notifier_.get();
+    shared_->Owner = this;
 }
 
 // Decodings still running end on their own; their results go nowhere: no
-// call reaches the notifier once it is unhooked, and calls already queued go
-// with it.
+// call reaches the notifier once it is unhooked, calls already queued go
+// with it, and what a loader still drops into the mailbox is dropped.
 TPendingPictures::~TPendingPictures() {
-    std::lock_guard lock(signal_->Mutex);
-    signal_->Notifier = nullptr;
+    std::deque<TArrived> dropped;
+    std::lock_guard lock(shared_->Mutex);
+    shared_->Notifier = nullptr;
+    shared_->Owner = nullptr;
+    dropped.swap(shared_->Arrived);
 }
 
 TPendingPictures::TDecoding TPendingPictures::Decode(TReply reply, const std::u16string& tempRoot,
@@ -64,19 +69,89 @@ TPendingPictures::TDecoding TPendingPictures::Decode(TReply reply, const std::u1
     return d;
 }
 
-void TPendingPictures::Arrive(const std::u16string& messageFile, TDecoding decoding) {
-    if (decoded_) {
-        // One wake-up of the main thread per picture: run on the worker as
-        // it ends (or here when it has), and always queued, so `decoded_`
-        // finds the reply among those that arrived.
-        (void)decoding.Result.then([signal = signal_, this](const QFuture<TKept>&) {
-            std::lock_guard lock(signal->Mutex);
-            if (signal->Notifier)
-                QMetaObject::invokeMethod(
-                    signal->Notifier, [this] { decoded_(); }, Qt::QueuedConnection);
+std::optional<QFuture<TPendingPictures::TKept>>
+TPendingPictures::TShared::ArriveLocked(const std::u16string& messageFile, TDecoding decoding) {
+    if (!Owner)
+        return std::nullopt;
+    std::optional<QFuture<TKept>> watched;
+    if (Owner->decoded_)
+        watched = decoding.Result;
+    Arrived.push_back({messageFile, std::move(decoding)});
+    return watched;
+}
+
+void TPendingPictures::TShared::Watch(const std::shared_ptr<TShared>& self,
+                                      std::optional<QFuture<TKept>> result) {
+    // Run on the worker as the decoding ends, or here at once when it has:
+    // never under the lock, which it takes.
+    if (result)
+        (void)result->then([self](const QFuture<TKept>&) {
+            std::lock_guard lock(self->Mutex);
+            self->DecodedLocked(self);
         });
+}
+
+void TPendingPictures::TShared::DecodedLocked(const std::shared_ptr<TShared>& self) {
+    if (!Notifier || CallQueued || (Paced && Arrived.size() < PacedUpTo))
+        return;
+    CallQueued = true;
+    // Always queued, so `decoded_` finds the reply among those that arrived.
+    QMetaObject::invokeMethod(
+        Notifier,
+        [self] {
+            TPendingPictures* owner = nullptr;
+            {
+                std::lock_guard lock(self->Mutex);
+                self->CallQueued = false;
+                owner = self->Owner;
+            }
+            // The notifier, the context of this call, goes with the owner.
+            if (owner)
+                owner->decoded_();
+        },
+        Qt::QueuedConnection);
+}
+
+void TPendingPictures::TMailbox::Arrive(const std::u16string& messageFile, TDecoding decoding,
+                                        const std::atomic<bool>& stopped) const {
+    std::optional<QFuture<TKept>> watched;
+    {
+        std::lock_guard lock(shared_->Mutex);
+        if (stopped.load())
+            return;
+        watched = shared_->ArriveLocked(messageFile, std::move(decoding));
     }
-    arrived_.push_back({messageFile, std::move(decoding)});
+    TShared::Watch(shared_, std::move(watched));
+}
+
+void TPendingPictures::TMailbox::Sync() const {
+    std::lock_guard lock(shared_->Mutex);
+}
+
+void TPendingPictures::Arrive(const std::u16string& messageFile, TDecoding decoding) {
+    std::optional<QFuture<TKept>> watched;
+    {
+        std::lock_guard lock(shared_->Mutex);
+        watched = shared_->ArriveLocked(messageFile, std::move(decoding));
+    }
+    TShared::Watch(shared_, std::move(watched));
+}
+
+bool TPendingPictures::HasArrived() const {
+    std::lock_guard lock(shared_->Mutex);
+    return !shared_->Arrived.empty();
+}
+
+void TPendingPictures::Pace(std::size_t upTo) {
+    std::lock_guard lock(shared_->Mutex);
+    shared_->Paced = true;
+    shared_->PacedUpTo = upTo;
+}
+
+bool TPendingPictures::Unpace() {
+    std::lock_guard lock(shared_->Mutex);
+    shared_->Paced = false;
+    return !shared_->Arrived.empty() && shared_->Arrived.front().Decoding.Result.isFinished();
 }
 
 std::vector<TPendingPictures::TShown> TPendingPictures::TakeDecoded() {
@@ -89,10 +164,17 @@ std::vector<TPendingPictures::TShown> TPendingPictures::TakeArrived() {
 
 std::vector<TPendingPictures::TShown> TPendingPictures::Take(bool wait) {
     std::vector<TShown> shown;
-    while (!arrived_.empty()) {
-        TArrived& a = arrived_.front();
-        if (!wait && !a.Decoding.Result.isFinished())
+    for (;;) {
+        // Only this thread takes replies out, so the one taken stays first;
+        // its decoding is waited for outside the lock, which its end takes.
+        std::unique_lock lock(shared_->Mutex);
+        if (shared_->Arrived.empty())
             break;
+        if (!wait && !shared_->Arrived.front().Decoding.Result.isFinished())
+            break;
+        TArrived a = std::move(shared_->Arrived.front());
+        shared_->Arrived.pop_front();
+        lock.unlock();
         TKept kept = a.Decoding.Result.result();
         if (!kept.File.empty()) {
             if (!toStore_.empty() && a.MessageFile != messageFile_)
@@ -103,7 +185,6 @@ std::vector<TPendingPictures::TShown> TPendingPictures::Take(bool wait) {
             toStore_.push_back({std::move(a.Decoding.Address), std::move(kept.File),
                                 std::move(kept.Checked.ContentType)});
         }
-        arrived_.pop_front();
     }
     return shown;
 }

@@ -3,8 +3,11 @@
 // message file. The loader has each reply decoded on a worker of a pool of
 // their own while it fetches the next address, and only what decodes as a
 // picture is written under Temp, there too (the file holds the very bytes
-// that were decoded); it hands the decoding over to the viewer, whose thread
-// only puts decoded pictures in its document. What decodes as a picture is
+// that were decoded); it drops the decoding into the viewer's mailbox
+// without waking the viewer's thread, which is told once the reply is
+// decoded and only puts decoded pictures in its document. While a loader
+// runs the viewer may ask to be told at most once a frame: the pictures
+// decoded meanwhile are then shown together. What decodes as a picture is
 // stored together with what arrived close to it, with one rewrite of the
 // message file (parse, write beside it, sync, rename). What waits here is
 // only a cache of the web: the message file itself is never at risk, and a
@@ -17,10 +20,12 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,10 +64,42 @@ public:
     static TDecoding Decode(TReply reply, const std::u16string& tempRoot,
                             std::shared_ptr<void> held = {});
 
+private:
+    struct TShared;
+
+public:
+    // Where a loader drops its replies, from its own thread; it holds the
+    // shared part only, so the pending pictures may go first: what arrives
+    // after that is dropped.
+    class TMailbox {
+    public:
+        // Any thread. A reply on its way, for the message file
+        // `messageFile`, unless `stopped` is set: checked under the mailbox's
+        // lock, so a reply never arrives once Sync has returned after
+        // `stopped` was set.
+        void Arrive(const std::u16string& messageFile, TDecoding decoding,
+                    const std::atomic<bool>& stopped) const;
+        // Any thread. Returns once no Arrive is under way.
+        void Sync() const;
+
+    private:
+        friend class TPendingPictures;
+        explicit TMailbox(std::shared_ptr<TShared> shared) : shared_(std::move(shared)) {}
+        std::shared_ptr<TShared> shared_;
+    };
+    TMailbox Mailbox() const { return TMailbox(shared_); }
+
     // A reply on its way, for the message file `messageFile`.
     void Arrive(const std::u16string& messageFile, TDecoding decoding);
     // Replies not taken yet, decoded or not.
-    bool HasArrived() const { return !arrived_.empty(); }
+    bool HasArrived() const;
+
+    // Until Unpace, a reply decoded doesn't tell the main thread unless
+    // `upTo` replies wait (the loader may be about to wait for the viewer);
+    // those decoded meanwhile are taken when the caller next asks. Unpace
+    // returns whether any waits decoded.
+    void Pace(std::size_t upTo);
+    bool Unpace();
 
     struct TShown {
         QString Address;
@@ -87,19 +124,31 @@ private:
         std::u16string MessageFile;
         TDecoding Decoding;
     };
-    // Where a finished decoding, on its worker, tells of itself: one queued
-    // call to `Notifier`, which is null once this object is going.
-    struct TDecodedSignal {
+    // Shared with the loaders' mailboxes and the decodings' ends, under
+    // `Mutex`. A finished decoding tells of itself with one queued call to
+    // `Notifier` (null once this object is going), unless one is queued
+    // already or the main thread paces the calls.
+    struct TShared {
         std::mutex Mutex;
         QObject* Notifier = nullptr;
+        TPendingPictures* Owner = nullptr;
+        std::deque<TArrived> Arrived;
+        bool CallQueued = false;
+        bool Paced = false;
+        std::size_t PacedUpTo = 0;
+        // The result to watch for its end, when anyone is told of it.
+        std::optional<QFuture<TKept>> ArriveLocked(const std::u16string& messageFile,
+                                                   TDecoding decoding);
+        static void Watch(const std::shared_ptr<TShared>& self,
+                          std::optional<QFuture<TKept>> result);
+        void DecodedLocked(const std::shared_ptr<TShared>& self);
     };
     std::vector<TShown> Take(bool wait);
 
     std::function<void()> decoded_;
     // The context of the calls of `decoded_`; calls not made yet go with it.
     std::unique_ptr<QObject> notifier_;
-    std::shared_ptr<TDecodedSignal> signal_;
-    std::deque<TArrived> arrived_;
+    std::shared_ptr<TShared> shared_;
     std::u16string messageFile_;
     std::vector<TDownloadedPicture> toStore_;
 };

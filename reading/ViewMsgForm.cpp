@@ -40,6 +40,9 @@ constexpr QSize ClientSize(599, 523);
 constexpr QRect MainPanelRect(13, 78, 573, 410);
 constexpr int TopStripHeight = 7;
 constexpr int BottomStripHeight = 9;
+// While paced, the replies that wait before the viewer is told anyway: half
+// of what the loader may have in flight, so that it never waits for them.
+constexpr std::size_t PacedUpTo = TLoadImgsThread::MaxRepliesInFlight / 2;
 
 // The header panel paints its own background at whatever height it has.
 class THeaderPanel : public QWidget {
@@ -86,7 +89,7 @@ QString Text(const std::u16string& s) {
 
 TViewMsgForm::TViewMsgForm(ReadingTasks& tasks, QWidget* parent)
     : TSkinnedForm(parent, ClientSize), tasks_(tasks),
-      pendingPictures_([this] { PicturesDecoded(); }) {
+      pendingPictures_([this] { EmbedDownloadedImage(); }) {
     setObjectName(QStringLiteral("ViewMsgForm"));
     setAttribute(Qt::WA_DeleteOnClose);
     // A window of its own, with its own task-bar button, even with an owner.
@@ -101,6 +104,13 @@ TViewMsgForm::TViewMsgForm(ReadingTasks& tasks, QWidget* parent)
     connect(storeTimer_, &QTimer::timeout, this, [this] {
         ShowArrivedPictures(false);
         pendingPictures_.Store();
+    });
+    frameTimer_ = new QTimer(this);
+    frameTimer_->setSingleShot(true);
+    frameTimer_->setInterval(PictureFrame);
+    connect(frameTimer_, &QTimer::timeout, this, [this] {
+        if (pendingPictures_.Unpace())
+            EmbedDownloadedImage();
     });
 
     CloseBtn = MakeButton(this, QStringLiteral("CloseBtn"), QRect(576, 6, 12, 13),
@@ -310,10 +320,18 @@ void TViewMsgForm::StopImageLoading() {
     LoadingImages = false;
     ImageLoader = nullptr;
     RemoteImages.clear();
+    UnpacePictures();
     StoreDownloadedPictures();
 }
 
+void TViewMsgForm::UnpacePictures() {
+    frameTimer_->stop();
+    pendingPictures_.Unpace();
+}
+
 void TViewMsgForm::ImagesLoaded() {
+    // The last replies are shown as soon as they are decoded.
+    UnpacePictures();
     ShowArrivedPictures(false);
     LoadingImages = false;
     ImageLoader = nullptr;
@@ -338,20 +356,15 @@ void TViewMsgForm::StoreWhenAllShown() {
                                   Qt::QueuedConnection);
 }
 
-void TViewMsgForm::EmbedDownloadedImage(TPendingPictures::TDecoding decoding) {
-    const bool decoded = decoding.Result.isFinished();
-    pendingPictures_.Arrive(MessageFile(Entry.Number), std::move(decoding));
-    // Shown at once when the main thread comes late; otherwise once told.
-    if (decoded)
-        ShowArrivedPictures(false);
-    if (!storeTimer_->isActive())
-        storeTimer_->start();
-}
-
-void TViewMsgForm::PicturesDecoded() {
+void TViewMsgForm::EmbedDownloadedImage() {
     ShowArrivedPictures(false);
     if (pendingPictures_.HasTaken() && !storeTimer_->isActive())
         storeTimer_->start();
+    // Told again a frame later at the soonest, while more are coming.
+    if (LoadingImages && !frameTimer_->isActive()) {
+        pendingPictures_.Pace(PacedUpTo);
+        frameTimer_->start();
+    }
     StoreWhenAllShown();
 }
 
@@ -416,11 +429,12 @@ void TViewMsgForm::LoadMessage(int32_t number, bool loading) {
     }
     document->SizePlaceholders();
     // The addresses are known now; the first download need not wait for the
-    // header rows and the layout (what the loader hands over is queued
-    // behind them anyway).
+    // header rows and the layout (the viewer hears of decoded pictures only
+    // through events queued behind them anyway).
     if (!loading && !RemoteImages.empty() && ImageLoaderOptions) {
-        ImageLoader = TLoadImgsThread::Start(this, RemoteImages, ImageLoaderOptions(),
-                                             UserDataDir + u"/Temp");
+        ImageLoader =
+            TLoadImgsThread::Start(this, RemoteImages, ImageLoaderOptions(),
+                                   {file, UserDataDir + u"/Temp", pendingPictures_.Mailbox()});
         LoadingImages = true;
     }
 

@@ -56,13 +56,17 @@ public:
     void LoadMessage(int32_t number, bool loading);
     // Stops the picture loader and forgets the addresses it was to load.
     void StopImageLoading();
-    // The loader hands over a reply it has had decoded (and kept under Temp
-    // when it is a picture) off the main thread while it goes on with the
-    // next address. The picture is shown (at the same scroll position) once
-    // decoded; the message file takes the pictures that arrive close
-    // together with one rewrite, at the latest a second later, when the
-    // loader ends or stops, and before the message is saved.
-    void EmbedDownloadedImage(TPendingPictures::TDecoding decoding);
+    // Replies the loader dropped into the mailbox have been decoded (and
+    // kept under Temp when they are pictures) off the main thread while it
+    // went on with the next address. The pictures are shown (at the same
+    // scroll position); the message file takes the pictures that arrive
+    // close together with one rewrite, at the latest a second later, when
+    // the loader ends or stops, and before the message is saved. While the
+    // loader runs, this runs at most once a frame (PictureFrame), unless a
+    // few replies wait already: pictures decoded meanwhile wait for it and
+    // are shown together.
+    void EmbedDownloadedImage();
+    static constexpr int PictureFrame = 16; // ms
     // The loader has been through every address.
     void ImagesLoaded();
     // Downloaded pictures are still to be shown or stored in the message
@@ -153,7 +157,7 @@ private:
     // Shows the pictures decoded so far, or with `waitForAll` every one
     // that arrived.
     void ShowArrivedPictures(bool waitForAll);
-    void PicturesDecoded();
+    void UnpacePictures();
     // Everything (also what is still being decoded).
     void StoreDownloadedPictures();
     void StoreWhenAllShown();
@@ -162,6 +166,7 @@ private:
     std::shared_ptr<TMimeMessage> message_;
     TPendingPictures pendingPictures_;
     QTimer* storeTimer_;
+    QTimer* frameTimer_;
     int visibleRows_ = 0;
     bool placed_ = false;
 };

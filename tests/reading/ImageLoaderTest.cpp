@@ -22,6 +22,7 @@
 #include <QThread>
 #include <QtTest>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 namespace {
@@ -487,33 +488,107 @@ private slots:
         QCOMPARE(BytesOf(1), before);
     }
 
-    // Replies are decoded off the main thread, which is told of each one
-    // decoded and takes them in the order they arrived.
+    // Replies are decoded off the main thread, which is told once decoded
+    // ones wait (one call for those decoded before it runs) and takes them
+    // in the order they arrived: no reply decoded goes untold.
     void decodedRepliesAreToldOf() {
         ReadingFolder folder;
         folder.WriteMessage(1, MessageWith({}));
         TempDir temp;
         const std::vector<std::pair<std::string, std::string>> arriving{
             {"red.png", RedPng()}, {"photo.png", RedJpeg()}, {"notes.png", "no picture"}};
-        int told = 0;
-        TPendingPictures pending([&told] { ++told; });
+        std::vector<TPendingPictures::TShown> shown;
+        TPendingPictures* taking = nullptr;
+        TPendingPictures pending([&] {
+            for (auto& s : taking->TakeDecoded())
+                shown.push_back(std::move(s));
+        });
+        taking = &pending;
         for (const auto& [name, bytes] : arriving)
             pending.Arrive(FileOf(1),
                            TPendingPictures::Decode(
                                {"http://a.example/" + name, Utf8ToWide(name), bytes}, temp.wide()));
-        QTRY_COMPARE(told, 3);
-        QVERIFY(pending.HasArrived());
-        const auto shown = pending.TakeDecoded();
+        QTRY_VERIFY(!pending.HasArrived());
         QCOMPARE(shown.size(), std::size_t(2));
         QCOMPARE(shown[0].Address, QStringLiteral("http://a.example/red.png"));
         QCOMPARE(shown[1].Address, QStringLiteral("http://a.example/photo.png"));
         QVERIFY(IsRed(shown[0].Picture) && IsRed(shown[1].Picture));
-        QVERIFY(!pending.HasArrived());
         QVERIFY(pending.HasTaken());
         QVERIFY(pending.Store());
         TMimeMessage reread;
         QVERIFY(reread.LoadFromFile(FileOf(1)));
         QCOMPARE(reread.Parts().back().ContentType, std::string("image/jpeg"));
+    }
+
+    // While paced, decoded replies wait untold until Unpace, which says
+    // they wait, or until as many wait as the pace allows; unpaced, the next
+    // one tells at once.
+    void pacedRepliesWaitForTheFrame() {
+        ReadingFolder folder;
+        folder.WriteMessage(1, MessageWith({}));
+        TempDir temp;
+        int told = 0;
+        TPendingPictures pending([&told] { ++told; });
+        const auto arrive = [&](const std::string& name) {
+            auto decoding = TPendingPictures::Decode(
+                {"http://a.example/" + name, Utf8ToWide(name), RedPng()}, temp.wide());
+            QFuture<TPendingPictures::TKept> result = decoding.Result;
+            pending.Arrive(FileOf(1), std::move(decoding));
+            return result;
+        };
+        QVERIFY(!pending.Unpace());
+        pending.Pace(2);
+        arrive("a.png").waitForFinished();
+        QTest::qWait(50);
+        QCOMPARE(told, 0);
+        QVERIFY(pending.Unpace());
+        QCOMPARE(pending.TakeDecoded().size(), std::size_t(1));
+
+        pending.Pace(2);
+        arrive("b.png");
+        arrive("c.png");
+        QTRY_COMPARE(told, 1);
+        std::size_t taken = 0;
+        QTRY_COMPARE(taken += pending.TakeDecoded().size(), std::size_t(2));
+
+        pending.Unpace();
+        arrive("d.png");
+        QTRY_COMPARE(told, 2);
+        QCOMPARE(pending.TakeDecoded().size(), std::size_t(1));
+    }
+
+    // A loader's mailbox drops what arrives once the loader is stopped or
+    // the viewer's pending pictures are gone, and lets its place go.
+    void mailboxDropsLateReplies_data() {
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("loader stopped") << true;
+        QTest::newRow("viewer gone") << false;
+    }
+    void mailboxDropsLateReplies() {
+        QFETCH(bool, stopped);
+        ReadingFolder folder;
+        folder.WriteMessage(1, MessageWith({}));
+        TempDir temp;
+        int held = 0;
+        const auto place = [&held] {
+            ++held;
+            return std::shared_ptr<void>(&held, [](int* h) { --*h; });
+        };
+        auto pending = std::make_unique<TPendingPictures>([] {});
+        const TPendingPictures::TMailbox mailbox = pending->Mailbox();
+        std::atomic<bool> stop{stopped};
+        mailbox.Sync();
+        if (!stopped)
+            pending.reset();
+        mailbox.Arrive(FileOf(1),
+                       TPendingPictures::Decode({"http://a.example/red.png", u"red.png", RedPng()},
+                                                temp.wide(), place()),
+                       stop);
+        // The place goes once the decoding is dropped with its result.
+        QTRY_COMPARE(held, 0);
+        if (pending)
+            QVERIFY(!pending->HasArrived());
+        QTest::qWait(50);
     }
 
     // A message naming more web pictures than a viewer fetches: the first
@@ -567,9 +642,11 @@ private slots:
         QCOMPARE(reread.Parts()[3].ContentID, "<" + first.toStdString() + ">");
     }
 
-    // A viewer that goes away while its loader works is never touched again
-    // and its message stays as it was. With the first picture in and waiting
-    // for the viewer, the loader is already fetching the next one.
+    // A viewer that goes away while its loader works is never touched again,
+    // and its message changes no further: it keeps what was in when it went
+    // and nothing else. With the first picture in and waiting for the
+    // viewer, the loader is already fetching the next one; the picture in
+    // is kept.
     void viewerGoneMidDownload_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("waitForReply"); // the picture is in, waiting for the viewer
@@ -593,7 +670,7 @@ private slots:
         form->ShowMail(MailEntry(1));
         QVERIFY(form->LoadingImages);
         QVERIFY(QTest::qWaitFor([&] { return server.Requests().contains(path); }, 20000));
-        if (waitForReply) { // without events: the loader's hand-over can't run yet
+        if (waitForReply) { // without events: the viewer can't take the picture yet
             QVERIFY(WaitWithoutEvents(
                 [&] { return server.Requests().contains(QStringLiteral("/slow/20/photo.jpg")); }));
         }
@@ -601,20 +678,30 @@ private slots:
             delete form;
         else
             form->close();
+        const std::string atTheEnd = BytesOf(1);
         // A stopped loader ends without the main thread's help, as at exit
         // when no event loop runs any more.
         QVERIFY(TLoadImgsThread::WaitForStoppedLoaders(std::chrono::seconds(10)));
         QTRY_VERIFY(form.isNull());
         QVERIFY(QTest::qWaitFor([] { return TLoadImgsThread::LiveLoaders() == 0; }, 15000));
-        QCOMPARE(BytesOf(1), before);
+        QTest::qWait(100);
+        QCOMPARE(BytesOf(1), atTheEnd);
+        TMimeMessage reread;
+        QVERIFY(reread.LoadFromFile(FileOf(1)));
+        QCOMPARE(reread.Parts().size(), std::size_t(waitForReply ? 4 : 2));
+        if (waitForReply)
+            QCOMPARE(reread.Parts()[3].ContentID, "<" + address.toStdString() + ">");
+        else
+            QCOMPARE(atTheEnd, before);
         QVERIFY(!server.Requests().contains(QStringLiteral("/pictures/photo.png")));
     }
 
     // The loader goes on fetching while the viewer is busy, up to
     // MaxRepliesInFlight replies not taken yet and one more it waits with.
     // When the viewer then goes, or stops loading (a reload), the replies
-    // still queued for it are dropped: nothing reaches the document or the
-    // message file, and the loader fetches nothing more.
+    // already in are kept in the message file (and shown by a viewer that
+    // stays), the one the loader waited with is dropped, and the loader
+    // fetches nothing more.
     void repliesQueuedWhenLoadingEnds_data() {
         QTest::addColumn<QString>("end");
         QTest::newRow("viewer closed") << "close";
@@ -635,12 +722,12 @@ private slots:
         QPointer<TViewMsgForm> form = OpenViewer(tasks, [] { return LoopbackAllowed(); });
         form->ShowMail(MailEntry(1));
         QVERIFY(form->LoadingImages);
-        // The main thread takes no event meanwhile, so no hand-over runs.
+        // The main thread takes no event meanwhile, so it takes no reply.
         const qsizetype fetched = TLoadImgsThread::MaxRepliesInFlight + 1;
         QVERIFY(WaitWithoutEvents([&] { return server.Requests().size() >= fetched; }));
         QThread::msleep(300);
         QCOMPARE(server.Requests().size(), fetched);
-        QVERIFY(form->PicturesPending() == false);
+        QVERIFY(form->PicturesToShow());
         if (end == "close") {
             form->close();
         } else if (end == "delete") {
@@ -652,18 +739,26 @@ private slots:
         }
         QVERIFY(TLoadImgsThread::WaitForStoppedLoaders(std::chrono::seconds(10)));
         QVERIFY(QTest::qWaitFor([] { return TLoadImgsThread::LiveLoaders() == 0; }, 15000));
-        QTest::qWait(100); // for any hand-over that would still run
+        const std::string atTheEnd = BytesOf(1);
+        QTest::qWait(100); // for anything that would still come
+        const int kept = TLoadImgsThread::MaxRepliesInFlight;
         if (end == "stop") {
             QVERIFY(!form.isNull());
-            for (const QString& a : addresses)
-                QVERIFY2(!IsRed(Shown(*form, a)), qPrintable(a));
+            for (int i = 0; i < named; ++i)
+                QVERIFY2(IsRed(Shown(*form, addresses[i])) == (i < kept), qPrintable(addresses[i]));
             QVERIFY(!form->PicturesPending());
             QVERIFY(!form->LoadingImages);
             delete form;
         }
         QTRY_VERIFY(form.isNull());
         QCOMPARE(server.Requests().size(), fetched);
-        QCOMPARE(BytesOf(1), before);
+        QCOMPARE(BytesOf(1), atTheEnd);
+        TMimeMessage reread;
+        QVERIFY(reread.LoadFromFile(FileOf(1)));
+        QCOMPARE(reread.Parts().size(), std::size_t(3 + kept));
+        for (int i = 0; i < kept; ++i)
+            QCOMPARE(reread.Parts()[std::size_t(3 + i)].ContentID,
+                     "<" + addresses[i].toStdString() + ">");
     }
 };
 
