@@ -72,7 +72,7 @@ void TLoadImgsThread::Stop() {
 
 void TLoadImgsThread::OnViewer(std::function<void()> call) {
     // The loader object lives on the main thread and is deleted only after
-    // its run, by an event queued behind every hand-over, so it is the
+    // its run, by an event queued behind every such call, so it is the
     // calls' context. The viewer may be gone by the time a call runs, which
     // Stop (always before the viewer goes) tells it.
     QMetaObject::invokeMethod(

@@ -5,13 +5,13 @@
 // folder under Temp) on a pool thread while it fetches the next, and drops
 // the decoding into the viewer's mailbox without waiting for it or waking
 // the viewer; the viewer, told once the picture is decoded, shows and
-// embeds it. So that neither slow decoding nor
-// a slow viewer piles up replies of up to 10 MB and their pictures, at most
-// MaxRepliesInFlight of them are fetched and not yet taken by the viewer
-// (or dropped); beyond that the loader waits. Once stopped it never touches
-// the viewer again, which may be closing already: hand-overs still queued
-// are dropped, and the loader only ends its transfer, finishes its run and
-// deletes itself.
+// embeds it. So that neither slow decoding nor a slow viewer piles up
+// replies of up to 10 MB and their pictures, at most MaxRepliesInFlight of
+// them are fetched and not yet taken by the viewer (or dropped); beyond that
+// the loader waits. Once stopped it never touches the viewer again, which
+// may be closing already: nothing more arrives in its mailbox, a final call
+// still queued is dropped, and the loader only ends its transfer, finishes
+// its run and deletes itself.
 //
 // The addresses come from received mail, so the client is held tight: http
 // and https only (also after at most 5 redirections), 10 MB per picture, a
@@ -95,8 +95,8 @@ private:
     THttpClient Http;
     const TTarget target_;
     // The viewer, set and read on the main thread only. Stop, which comes
-    // before the viewer goes, already keeps hand-overs still queued away
-    // from it; this keeps them away from a viewer gone without it too.
+    // before the viewer goes, already keeps calls still queued away from
+    // it; this keeps them away from a viewer gone without it too.
     QPointer<QObject> viewerAlive_;
     std::atomic<bool> stopped_{false};
     // Places for replies in flight, released by their holders and by Stop,
