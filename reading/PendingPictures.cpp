@@ -7,7 +7,6 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
-#include <optional>
 #include <utility>
 
 namespace {
@@ -32,7 +31,6 @@ QThreadPool* DecodingPool() {
 TPendingPictures::TPendingPictures(std::function<void()> decoded)
     : decoded_(std::move(decoded)), notifier_(std::make_unique<QObject>()),
       shared_(std::make_shared<TShared>()) {
-    shared_->Notifier = notifier_.get();
     shared_->Owner = this;
 }
 
@@ -42,7 +40,6 @@ TPendingPictures::TPendingPictures(std::function<void()> decoded)
 TPendingPictures::~TPendingPictures() {
     std::deque<TArrived> dropped;
     std::lock_guard lock(shared_->Mutex);
-    shared_->Notifier = nullptr;
     shared_->Owner = nullptr;
     dropped.swap(shared_->Arrived);
 }
@@ -69,35 +66,34 @@ TPendingPictures::TDecoding TPendingPictures::Decode(TReply reply, const std::u1
     return d;
 }
 
-std::optional<QFuture<TPendingPictures::TKept>>
-TPendingPictures::TShared::ArriveLocked(const std::u16string& messageFile, TDecoding decoding) {
-    if (!Owner)
-        return std::nullopt;
-    std::optional<QFuture<TKept>> watched;
-    if (Owner->decoded_)
-        watched = decoding.Result;
-    Arrived.push_back({messageFile, std::move(decoding)});
-    return watched;
-}
-
-void TPendingPictures::TShared::Watch(const std::shared_ptr<TShared>& self,
-                                      std::optional<QFuture<TKept>> result) {
+void TPendingPictures::TShared::Arrive(const std::shared_ptr<TShared>& self,
+                                       const std::u16string& messageFile, TDecoding decoding,
+                                       const std::atomic<bool>* stopped) {
+    QFuture<TKept> watched;
+    {
+        std::lock_guard lock(self->Mutex);
+        if ((stopped && stopped->load()) || !self->Owner)
+            return;
+        if (self->Owner->decoded_)
+            watched = decoding.Result;
+        self->Arrived.push_back({messageFile, std::move(decoding)});
+    }
     // Run on the worker as the decoding ends, or here at once when it has:
     // never under the lock, which it takes.
-    if (result)
-        (void)result->then([self](const QFuture<TKept>&) {
+    if (watched.isValid())
+        (void)watched.then([self](const QFuture<TKept>&) {
             std::lock_guard lock(self->Mutex);
             self->DecodedLocked(self);
         });
 }
 
 void TPendingPictures::TShared::DecodedLocked(const std::shared_ptr<TShared>& self) {
-    if (!Notifier || CallQueued || (Paced && Arrived.size() < PacedUpTo))
+    if (!Owner || CallQueued || (Paced && Arrived.size() < PacedUpTo))
         return;
     CallQueued = true;
     // Always queued, so `decoded_` finds the reply among those that arrived.
     QMetaObject::invokeMethod(
-        Notifier,
+        Owner->notifier_.get(),
         [self] {
             TPendingPictures* owner = nullptr;
             {
@@ -114,14 +110,7 @@ void TPendingPictures::TShared::DecodedLocked(const std::shared_ptr<TShared>& se
 
 void TPendingPictures::TMailbox::Arrive(const std::u16string& messageFile, TDecoding decoding,
                                         const std::atomic<bool>& stopped) const {
-    std::optional<QFuture<TKept>> watched;
-    {
-        std::lock_guard lock(shared_->Mutex);
-        if (stopped.load())
-            return;
-        watched = shared_->ArriveLocked(messageFile, std::move(decoding));
-    }
-    TShared::Watch(shared_, std::move(watched));
+    TShared::Arrive(shared_, messageFile, std::move(decoding), &stopped);
 }
 
 void TPendingPictures::TMailbox::Sync() const {
@@ -129,12 +118,7 @@ void TPendingPictures::TMailbox::Sync() const {
 }
 
 void TPendingPictures::Arrive(const std::u16string& messageFile, TDecoding decoding) {
-    std::optional<QFuture<TKept>> watched;
-    {
-        std::lock_guard lock(shared_->Mutex);
-        watched = shared_->ArriveLocked(messageFile, std::move(decoding));
-    }
-    TShared::Watch(shared_, std::move(watched));
+    TShared::Arrive(shared_, messageFile, std::move(decoding), nullptr);
 }
 
 bool TPendingPictures::HasArrived() const {

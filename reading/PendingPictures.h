@@ -25,7 +25,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,21 +125,18 @@ private:
     };
     // Shared with the loaders' mailboxes and the decodings' ends, under
     // `Mutex`. A finished decoding tells of itself with one queued call to
-    // `Notifier` (null once this object is going), unless one is queued
-    // already or the main thread paces the calls.
+    // the owner's notifier (`Owner` is null once this object is going),
+    // unless one is queued already or the main thread paces the calls.
     struct TShared {
         std::mutex Mutex;
-        QObject* Notifier = nullptr;
         TPendingPictures* Owner = nullptr;
         std::deque<TArrived> Arrived;
         bool CallQueued = false;
         bool Paced = false;
         std::size_t PacedUpTo = 0;
-        // The result to watch for its end, when anyone is told of it.
-        std::optional<QFuture<TKept>> ArriveLocked(const std::u16string& messageFile,
-                                                   TDecoding decoding);
-        static void Watch(const std::shared_ptr<TShared>& self,
-                          std::optional<QFuture<TKept>> result);
+        // Any thread; dropped when `stopped` is set or the owner is gone.
+        static void Arrive(const std::shared_ptr<TShared>& self, const std::u16string& messageFile,
+                           TDecoding decoding, const std::atomic<bool>* stopped);
         void DecodedLocked(const std::shared_ptr<TShared>& self);
     };
     std::vector<TShown> Take(bool wait);
