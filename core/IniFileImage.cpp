@@ -1,5 +1,7 @@
 #include "core/IniFileImage.h"
 
+#include <algorithm>
+
 namespace {
 
 // Sections up to this many lines are searched from the end; longer ones get
@@ -61,6 +63,11 @@ void IniFileImage::ParseFrom(std::size_t from) {
                 ++s.NameStart;
             while (s.NameEnd > s.NameStart && IsIniBlank(text[s.NameEnd - 1]))
                 --s.NameEnd;
+            // A file's sections tend to have the same keys as the one
+            // before (the store's records all do): room for as many lines
+            // spares the growth steps of each section's list.
+            if (!sections_.empty())
+                s.Lines.reserve(std::min(sections_.back().Lines.size(), kKeyIndexFrom));
             sections_.push_back(std::move(s));
             sectionIndex_[FoldName(SectionName(sections_.back()))] = sections_.size() - 1;
             return;
