@@ -12,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <thread>
 #include <vector>
 
@@ -37,6 +40,80 @@ std::string TryConnect(const std::string& caFile) {
         return conn.ReadLine() == "+OK secure" ? "ok" : "bad line";
     } catch (const ENetError& e) {
         return NetErrorKindName(e.Kind());
+    }
+}
+
+X509* ReadCert(const std::string& pemFile) {
+    FILE* f = std::fopen(pemFile.c_str(), "r");
+    if (!f)
+        return nullptr;
+    X509* cert = PEM_read_X509(f, nullptr, nullptr, nullptr);
+    std::fclose(f);
+    return cert;
+}
+
+// The name OpenSSL looks a certificate up by in a hashed folder.
+std::string HashedName(const std::string& pemFile) {
+    X509* cert = ReadCert(pemFile);
+    char name[32];
+    std::snprintf(name, sizeof name, "%08lx.0", cert ? X509_subject_name_hash(cert) : 0UL);
+    X509_free(cert);
+    return name;
+}
+
+// Whether `ctx` trusts the test server's certificate.
+bool TrustsTestServer(SSL_CTX* ctx) {
+    X509* cert = ReadCert(TestCerts().serverCert);
+    X509_STORE_CTX* check = X509_STORE_CTX_new();
+    const bool trusted =
+        cert && check &&
+        X509_STORE_CTX_init(check, SSL_CTX_get_cert_store(ctx), cert, nullptr) == 1 &&
+        X509_verify_cert(check) == 1;
+    X509_STORE_CTX_free(check);
+    X509_free(cert);
+    return trusted;
+}
+
+TEST(TlsClientContext, TheSystemsHashedFolderIsTrustedInsteadOfTheWholeBundle) {
+    const std::string ca = TestCerts().caFile;
+    const std::string caBytes = ReadFileBytes(ca);
+    const std::string otherBytes = ReadFileBytes(TestCerts().otherCert);
+    const std::string hash = HashedName(ca).substr(0, 8);
+    struct Case {
+        const char* name;
+        // File names; the last holds the test CA, the others another certificate.
+        std::vector<std::string> files;
+        bool withCaFile;
+        bool hashed, trusted;
+    };
+    const Case cases[] = {
+        {"the CA under its hash", {hash + ".0"}, false, true, true},
+        {"the second certificate of its hash", {hash + ".0", hash + ".1"}, false, true, true},
+        // Not a hashed folder: OpenSSL's default trust, which lacks the test CA.
+        {"the CA under another name", {"ca.pem"}, false, false, false},
+        {"names almost hashes",
+         {"0a1b2c3g.0", "0a1b2c3d.pem", "0a1b2c3d.", "a1b2c3d.0"},
+         false,
+         false,
+         false},
+        {"no folder", {}, false, false, false},
+        // The CA file of the settings is trusted besides the folder.
+        {"a hashed folder and the CA file", {"00000000.0"}, true, true, true},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const auto folder = dir / "certs";
+        if (!c.files.empty())
+            std::filesystem::create_directory(folder);
+        for (std::size_t i = 0; i < c.files.size(); ++i)
+            WriteFileBytes(folder / c.files[i], i + 1 == c.files.size() ? caBytes : otherBytes);
+        EXPECT_EQ(IsHashedCertFolder(folder.string()), c.hashed) << c.name;
+        std::string error;
+        SSL_CTX* ctx =
+            NewTlsClientContext(c.withCaFile ? ca : std::string(), folder.string(), error);
+        ASSERT_NE(ctx, nullptr) << c.name << ": " << error;
+        EXPECT_EQ(TrustsTestServer(ctx), c.trusted) << c.name;
+        SSL_CTX_free(ctx);
     }
 }
 
