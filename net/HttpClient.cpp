@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <exception>
 #include <memory>
 #include <netinet/in.h>
 #include <string_view>
@@ -30,7 +31,23 @@ struct Transfer {
     bool forbidden = false;
     std::vector<std::string> forbiddenAddresses;
     THttpClient* client = nullptr;
+    CURL* handle = nullptr;
+    // Run once, as soon as the request has gone out.
+    const std::function<void()>* whileWaiting = nullptr;
+    bool waited = false;
+    std::exception_ptr waitFailure;
 };
+
+// The work given to run while the reply is awaited; what it throws is kept
+// for Get to throw once curl is out of the way.
+void RunWhileWaiting(Transfer& t) {
+    t.waited = true;
+    try {
+        (*t.whileWaiting)();
+    } catch (...) {
+        t.waitFailure = std::current_exception();
+    }
+}
 
 std::string AddressText(const sockaddr* address) {
     char text[INET6_ADDRSTRLEN] = {};
@@ -79,6 +96,15 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     if (t.cancelled->load(std::memory_order_relaxed)) {
         t.wasCancelled = true;
         return 1;
+    }
+    // Once the transfer proper has begun the request is out: the server
+    // works on it meanwhile.
+    if (!t.waited && t.whileWaiting) {
+        curl_off_t pretransfer = 0;
+        if (LazyCurl::easy_getinfo(t.handle, CURLINFO_PRETRANSFER_TIME_T, &pretransfer) ==
+                CURLE_OK &&
+            pretransfer > 0)
+            RunWhileWaiting(t);
     }
     return 0;
 }
@@ -316,7 +342,8 @@ THttpResult THttpClient::Get(const std::string& url) {
     return Get(url, THttpConditions());
 }
 
-THttpResult THttpClient::Get(const std::string& url, const THttpConditions& conditions) {
+THttpResult THttpClient::Get(const std::string& url, const THttpConditions& conditions,
+                             const std::function<void()>& whileWaiting) {
     THttpResult result;
     // Declared before the handle, so they outlive it.
     Transfer t;
@@ -339,9 +366,14 @@ THttpResult THttpClient::Get(const std::string& url, const THttpConditions& cond
         Fail(result, THttpErrorKind::Transfer,
              LazyCurl::Available() ? "curl_easy_init failed" : LazyCurl::LoadError(),
              {TFailureKind::ProtocolError});
+        if (whileWaiting)
+            whileWaiting();
         return result;
     }
     CURL* c = handle_.get();
+    t.handle = c;
+    if (whileWaiting)
+        t.whileWaiting = &whileWaiting;
 
     LazyCurl::easy_setopt(c, CURLOPT_URL, url.c_str());
     LazyCurl::easy_setopt(c, CURLOPT_HTTPGET, 1L);
@@ -400,6 +432,10 @@ THttpResult THttpClient::Get(const std::string& url, const THttpConditions& cond
         LazyCurl::easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
 
     const CURLcode code = LazyCurl::easy_perform(c);
+    if (t.whileWaiting && !t.waited)
+        RunWhileWaiting(t);
+    if (t.waitFailure)
+        std::rethrow_exception(t.waitFailure);
 
     LazyCurl::easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
     char* effective = nullptr;

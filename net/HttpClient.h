@@ -121,8 +121,13 @@ public:
     // transfer ends, fails or is cancelled. A connection of an earlier
     // request to the same server is used again when it still stands.
     THttpResult Get(const std::string& url);
-    // The same, conditional on the validators given.
-    THttpResult Get(const std::string& url, const THttpConditions& conditions);
+    // The same, conditional on the validators given. `whileWaiting`, when
+    // given, runs once on the calling thread: as soon as the request has
+    // gone out, while the server works on it, or before Get returns when the
+    // transfer ended sooner (a failure). What it throws, Get throws once the
+    // transfer has ended.
+    THttpResult Get(const std::string& url, const THttpConditions& conditions,
+                    const std::function<void()>& whileWaiting = {});
     // Any thread. Makes the running Get (or the next one) end with Cancelled:
     // at once when a connection stands (it is shut down under the transfer),
     // within about a second while connecting or resolving.

@@ -7,6 +7,7 @@
 
 #include <QMetaObject>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -93,6 +94,20 @@ std::shared_ptr<void> TLoadImgsThread::PlaceInFlight() {
 }
 
 void TLoadImgsThread::run() {
+    // The reply fetched last, decoded while the server works on the next
+    // request (or once no request follows): on a near server that is when
+    // this thread would only wait, and no other thread need be woken for it.
+    std::optional<TPendingPictures::TReply> fetched;
+    std::shared_ptr<void> fetchedPlace;
+    const auto decodeFetched = [&] {
+        if (fetched && !stopped_)
+            target_.Mailbox.Arrive(target_.MessageFile,
+                                   TPendingPictures::Decode(std::move(*fetched), target_.TempRoot,
+                                                            std::move(fetchedPlace)),
+                                   stopped_);
+        fetched.reset();
+        fetchedPlace.reset();
+    };
     for (const std::string& address : Addresses) {
         if (stopped_)
             break;
@@ -101,7 +116,7 @@ void TLoadImgsThread::run() {
         std::u16string name = DownloadedPictureName(address);
         if (name.empty())
             continue;
-        THttpResult reply = Http.Get(address);
+        THttpResult reply = Http.Get(address, THttpConditions(), decodeFetched);
         if (stopped_)
             break;
         if (!reply.Ok())
@@ -111,13 +126,10 @@ void TLoadImgsThread::run() {
         std::shared_ptr<void> place = PlaceInFlight();
         if (!place)
             break;
-        // Everything goes with the decoding: the loader goes on meanwhile.
-        target_.Mailbox.Arrive(
-            target_.MessageFile,
-            TPendingPictures::Decode({address, std::move(name), std::move(reply.body)},
-                                     target_.TempRoot, std::move(place)),
-            stopped_);
+        fetched = TPendingPictures::TReply{address, std::move(name), std::move(reply.body)};
+        fetchedPlace = std::move(place);
     }
+    decodeFetched();
     if (!stopped_)
         OnViewer([this] { Viewer->ImagesLoaded(); });
     --runningLoaders;

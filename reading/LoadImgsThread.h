@@ -1,14 +1,13 @@
 #pragma once
 // The loader of a viewer's web pictures: one thread per viewer that fetches
-// the addresses one after the other over one HTTP client, has each reply
-// that may be a picture decoded (and, when it is one, kept in a private
-// folder under Temp) on a pool thread while it fetches the next, and drops
-// the decoding into the viewer's mailbox without waiting for it or waking
-// the viewer; the viewer, told once the picture is decoded, shows and
-// embeds it. So that neither slow decoding nor a slow viewer piles up
-// replies of up to 10 MB and their pictures, at most MaxRepliesInFlight of
-// them are fetched and not yet taken by the viewer (or dropped); beyond that
-// the loader waits. Once stopped it never touches the viewer again, which
+// the addresses one after the other over one HTTP client, decodes each
+// reply that may be a picture (and, when it is one, keeps it in a private
+// folder under Temp) while the server works on the next request, and drops
+// the decoding into the viewer's mailbox; the viewer, told with one queued
+// call for all that arrived, shows and embeds them. So that a slow viewer
+// does not pile up replies of up to 10 MB and their pictures, at most
+// MaxRepliesInFlight of them are fetched and not yet taken by the viewer (or
+// dropped); beyond that the loader waits. Once stopped it never touches the viewer again, which
 // may be closing already: nothing more arrives in its mailbox, a final call
 // still queued is dropped, and the loader only ends its transfer, finishes
 // its run and deletes itself.

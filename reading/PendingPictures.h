@@ -1,13 +1,12 @@
 #pragma once
 // Downloaded pictures on their way from the loader into a viewer and its
-// message file. The loader has each reply decoded on a worker of a pool of
-// their own while it fetches the next address, and only what decodes as a
-// picture is written under Temp, there too (the file holds the very bytes
-// that were decoded); it drops the decoding into the viewer's mailbox
-// without waking the viewer's thread, which is told once the reply is
-// decoded and only puts decoded pictures in its document. While a loader
-// runs the viewer may ask to be told at most once a frame: the pictures
-// decoded meanwhile are then shown together. What decodes as a picture is
+// message file. The loader decodes each reply itself while the server works
+// on its next request, and only what decodes as a picture is written under
+// Temp, there too (the file holds the very bytes that were decoded); it
+// drops the decoding into the viewer's mailbox, and the viewer's thread is
+// told with one queued call for all that arrived before it runs. While a
+// loader runs the viewer may ask to be told at most once a frame: the
+// pictures arrived meanwhile are then shown together. What decodes as a picture is
 // stored together with what arrived close to it, with one rewrite of the
 // message file (parse, write beside it, sync, rename). What waits here is
 // only a cache of the web: the message file itself is never at risk, and a
@@ -16,7 +15,6 @@
 
 #include "reading/ImageEmbedding.h"
 
-#include <QFuture>
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -30,9 +28,9 @@
 
 class TPendingPictures {
 public:
-    // `decoded` runs on the main thread each time a reply has been decoded;
-    // never after this object is gone.
-    explicit TPendingPictures(std::function<void()> decoded = {});
+    // `arrived` runs on the main thread after replies have arrived (once for
+    // those arrived before it runs); never after this object is gone.
+    explicit TPendingPictures(std::function<void()> arrived = {});
     ~TPendingPictures();
     TPendingPictures(const TPendingPictures&) = delete;
     TPendingPictures& operator=(const TPendingPictures&) = delete;
@@ -49,17 +47,16 @@ public:
         TCheckedPicture Checked;
         std::u16string File;
     };
-    // A reply on its way.
+    // A reply decoded, on its way to the viewer.
     struct TDecoding {
         std::string Address;
-        QFuture<TKept> Result;
-        // Let go, on whichever thread, once the reply is decoded and taken
-        // or dropped (the loader counts its replies in flight by it).
+        TKept Kept;
+        // Let go, on whichever thread, once the reply is taken or dropped
+        // (the loader counts its replies in flight by it).
         std::shared_ptr<void> Held;
     };
-    // Any thread. Starts decoding `reply` on a worker of the pictures' own
-    // pool; when it decodes as a picture it is written into a folder of its
-    // own under `tempRoot`.
+    // Any thread. Decodes `reply` on the calling thread; when it decodes as a
+    // picture it is written into a folder of its own under `tempRoot`.
     static TDecoding Decode(TReply reply, const std::u16string& tempRoot,
                             std::shared_ptr<void> held = {});
 
@@ -90,13 +87,13 @@ public:
 
     // A reply on its way, for the message file `messageFile`.
     void Arrive(const std::u16string& messageFile, TDecoding decoding);
-    // Replies not taken yet, decoded or not.
+    // Replies not taken yet.
     bool HasArrived() const;
 
-    // Until Unpace, a reply decoded doesn't tell the main thread unless
+    // Until Unpace, a reply arriving doesn't tell the main thread unless
     // `upTo` replies wait (the loader may be about to wait for the viewer);
-    // those decoded meanwhile are taken when the caller next asks. Unpace
-    // returns whether any waits decoded.
+    // those arrived meanwhile are taken when the caller next asks. Unpace
+    // returns whether any waits.
     void Pace(std::size_t upTo);
     bool Unpace();
 
@@ -104,13 +101,10 @@ public:
         QString Address;
         QImage Picture;
     };
-    // The replies decoded so far, in the order they arrived (up to the first
-    // one still being decoded). Pictures are kept for storing and returned to
-    // be shown; a reply that decodes as no picture the viewer shows, or whose
-    // file could not be written, is dropped.
-    std::vector<TShown> TakeDecoded();
-    // As TakeDecoded, for every reply: waits for the decoding of those not
-    // decoded yet.
+    // The replies arrived so far, in the order they arrived. Pictures are
+    // kept for storing and returned to be shown; a reply that decodes as no
+    // picture the viewer shows, or whose file could not be written, is
+    // dropped.
     std::vector<TShown> TakeArrived();
 
     // Stores the pictures taken; false when the message file could not take
@@ -123,10 +117,10 @@ private:
         std::u16string MessageFile;
         TDecoding Decoding;
     };
-    // Shared with the loaders' mailboxes and the decodings' ends, under
-    // `Mutex`. A finished decoding tells of itself with one queued call to
-    // the owner's notifier (`Owner` is null once this object is going),
-    // unless one is queued already or the main thread paces the calls.
+    // Shared with the loaders' mailboxes, under `Mutex`. An arrival tells of
+    // itself with one queued call to the owner's notifier (`Owner` is null
+    // once this object is going), unless one is queued already or the main
+    // thread paces the calls.
     struct TShared {
         std::mutex Mutex;
         TPendingPictures* Owner = nullptr;
@@ -137,12 +131,11 @@ private:
         // Any thread; dropped when `stopped` is set or the owner is gone.
         static void Arrive(const std::shared_ptr<TShared>& self, const std::u16string& messageFile,
                            TDecoding decoding, const std::atomic<bool>* stopped);
-        void DecodedLocked(const std::shared_ptr<TShared>& self);
+        void ArrivedLocked(const std::shared_ptr<TShared>& self);
     };
-    std::vector<TShown> Take(bool wait);
 
-    std::function<void()> decoded_;
-    // The context of the calls of `decoded_`; calls not made yet go with it.
+    std::function<void()> arrived_;
+    // The context of the calls of `arrived_`; calls not made yet go with it.
     std::unique_ptr<QObject> notifier_;
     std::shared_ptr<TShared> shared_;
     std::u16string messageFile_;

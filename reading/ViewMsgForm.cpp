@@ -100,9 +100,8 @@ TViewMsgForm::TViewMsgForm(ReadingTasks& tasks, QWidget* parent)
     storeTimer_ = new QTimer(this);
     storeTimer_->setSingleShot(true);
     storeTimer_->setInterval(1000);
-    // What is still being decoded waits for the next time, not this thread.
     connect(storeTimer_, &QTimer::timeout, this, [this] {
-        ShowArrivedPictures(false);
+        ShowArrivedPictures();
         pendingPictures_.Store();
     });
     frameTimer_ = new QTimer(this);
@@ -330,9 +329,9 @@ void TViewMsgForm::UnpacePictures() {
 }
 
 void TViewMsgForm::ImagesLoaded() {
-    // The last replies are shown as soon as they are decoded.
+    // The last replies are shown at once.
     UnpacePictures();
-    ShowArrivedPictures(false);
+    ShowArrivedPictures();
     LoadingImages = false;
     ImageLoader = nullptr;
     StoreWhenAllShown();
@@ -343,7 +342,7 @@ bool TViewMsgForm::PicturesPending() const {
 }
 
 void TViewMsgForm::StoreDownloadedPictures() {
-    ShowArrivedPictures(true);
+    ShowArrivedPictures();
     storeTimer_->stop();
     pendingPictures_.Store();
 }
@@ -357,7 +356,7 @@ void TViewMsgForm::StoreWhenAllShown() {
 }
 
 void TViewMsgForm::EmbedDownloadedImage() {
-    ShowArrivedPictures(false);
+    ShowArrivedPictures();
     if (pendingPictures_.HasTaken() && !storeTimer_->isActive())
         storeTimer_->start();
     // Told again a frame later at the soonest, while more are coming.
@@ -368,11 +367,10 @@ void TViewMsgForm::EmbedDownloadedImage() {
     StoreWhenAllShown();
 }
 
-void TViewMsgForm::ShowArrivedPictures(bool waitForAll) {
+void TViewMsgForm::ShowArrivedPictures() {
     if (!pendingPictures_.HasArrived())
         return;
-    const std::vector<TPendingPictures::TShown> shown =
-        waitForAll ? pendingPictures_.TakeArrived() : pendingPictures_.TakeDecoded();
+    const std::vector<TPendingPictures::TShown> shown = pendingPictures_.TakeArrived();
     auto* document = qobject_cast<TMessageDocument*>(MessageWindow->document());
     if (!document || shown.empty())
         return;
@@ -429,7 +427,7 @@ void TViewMsgForm::LoadMessage(int32_t number, bool loading) {
     }
     document->SizePlaceholders();
     // The addresses are known now; the first download need not wait for the
-    // header rows and the layout (the viewer hears of decoded pictures only
+    // header rows and the layout (the viewer hears of arrived pictures only
     // through events queued behind them anyway).
     if (!loading && !RemoteImages.empty() && ImageLoaderOptions) {
         ImageLoader =

@@ -57,14 +57,14 @@ public:
     // Stops the picture loader and forgets the addresses it was to load.
     void StopImageLoading();
     // Replies the loader dropped into the mailbox have been decoded (and
-    // kept under Temp when they are pictures) off the main thread while it
-    // went on with the next address. The pictures are shown (at the same
-    // scroll position); the message file takes the pictures that arrive
-    // close together with one rewrite, at the latest a second later, when
-    // the loader ends or stops, and before the message is saved. While the
-    // loader runs, this runs at most once a frame (PictureFrame), unless a
-    // few replies wait already: pictures decoded meanwhile wait for it and
-    // are shown together.
+    // kept under Temp when they are pictures) off the main thread, on the
+    // loader's while the server worked on its next request. The pictures
+    // are shown (at the same scroll position); the message file takes the
+    // pictures that arrive close together with one rewrite, at the latest a
+    // second later, when the loader ends or stops, and before the message is
+    // saved. While the loader runs, this runs at most once a frame
+    // (PictureFrame), unless a few replies wait already: pictures arrived
+    // meanwhile wait for it and are shown together.
     void EmbedDownloadedImage();
     static constexpr int PictureFrame = 16; // ms
     // The loader has been through every address.
@@ -72,7 +72,7 @@ public:
     // Downloaded pictures are still to be shown or stored in the message
     // file.
     bool PicturesPending() const;
-    // Downloaded pictures are still being decoded to be shown.
+    // Downloaded pictures have arrived and are not shown yet.
     bool PicturesToShow() const { return pendingPictures_.HasArrived(); }
 
     // Told when a fetched message has been shown, with its number.
@@ -154,11 +154,10 @@ private:
     void SetDocument(TMessageDocument* document);
     void AddRemoteImage(const QString& source);
     std::u16string MessageFile(int32_t number) const;
-    // Shows the pictures decoded so far, or with `waitForAll` every one
-    // that arrived.
-    void ShowArrivedPictures(bool waitForAll);
+    // Shows the pictures arrived so far.
+    void ShowArrivedPictures();
     void UnpacePictures();
-    // Everything (also what is still being decoded).
+    // Everything arrived.
     void StoreDownloadedPictures();
     void StoreWhenAllShown();
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -102,6 +104,64 @@ TEST_F(HttpClientTest, CancelFromAnotherThread) {
 
     client.ResetCancel();
     EXPECT_TRUE(client.Get(server_.Url("/feeds/rss2.xml")).Ok());
+}
+
+// The work given to Get runs once: while the server holds a request it has
+// received, or after a transfer that sent none; what it throws comes out of
+// Get after the transfer, and the client goes on.
+TEST_F(HttpClientTest, WorkWhileTheReplyIsAwaited) {
+    struct Case {
+        const char* name;
+        std::string path;
+        bool forbidden;
+        bool throws;
+        bool whileServerHoldsIt;
+        THttpErrorKind error;
+    };
+    const Case cases[] = {
+        {"a reply held 2 s", "/slow/2", false, false, true, THttpErrorKind::None},
+        {"redirections", "/redirect/3/rss2.xml", false, false, false, THttpErrorKind::None},
+        {"no request sent", "/feeds/rss2.xml", true, false, false, THttpErrorKind::RefusedAddress},
+        {"the work throws", "/slow/1", false, true, true, THttpErrorKind::None},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        // Told apart in the server's list of requests by a query of its own.
+        const std::string path = c.path + "?case=" + std::to_string(++n);
+        THttpOptions o = Quick();
+        o.replyTimeout = std::chrono::seconds(10);
+        if (c.forbidden)
+            o.isForbiddenAddress = [](const std::string&) { return true; };
+        THttpClient client(o);
+        int runs = 0;
+        std::string received;
+        std::chrono::steady_clock::duration after{};
+        const auto started = std::chrono::steady_clock::now();
+        const auto work = [&] {
+            ++runs;
+            after = std::chrono::steady_clock::now() - started;
+            received = THttpClient(Quick()).Get(server_.Url("/requests")).body;
+            if (c.throws)
+                throw std::runtime_error("work failed");
+        };
+        THttpResult r;
+        if (c.throws) {
+            EXPECT_THROW(client.Get(server_.Url(path), THttpConditions(), work), std::runtime_error)
+                << c.name;
+        } else {
+            r = client.Get(server_.Url(path), THttpConditions(), work);
+            EXPECT_EQ(r.error, c.error) << c.name << ": " << r.errorMessage;
+        }
+        EXPECT_EQ(runs, 1) << c.name;
+        const bool requestSeen = received.find(path + "\n") != std::string::npos;
+        EXPECT_EQ(requestSeen, !c.forbidden) << c.name << ": " << received;
+        if (c.whileServerHoldsIt) {
+            EXPECT_LT(after, std::chrono::milliseconds(900)) << c.name;
+        }
+        if (!c.forbidden) {
+            EXPECT_TRUE(client.Get(server_.Url("/feeds/rss2.xml")).Ok()) << c.name;
+        }
+    }
 }
 
 TEST_F(HttpClientTest, CancelWhileTheReplyIsStillComing) {

@@ -488,9 +488,9 @@ private slots:
         QCOMPARE(BytesOf(1), before);
     }
 
-    // Replies are decoded off the main thread, which is told once decoded
-    // ones wait (one call for those decoded before it runs) and takes them
-    // in the order they arrived: no reply decoded goes untold.
+    // The main thread is told once replies wait (one call for those arrived
+    // before it runs) and takes them in the order they arrived: no reply
+    // goes untold.
     void decodedRepliesAreToldOf() {
         ReadingFolder folder;
         folder.WriteMessage(1, MessageWith({}));
@@ -500,7 +500,7 @@ private slots:
         std::vector<TPendingPictures::TShown> shown;
         TPendingPictures* taking = nullptr;
         TPendingPictures pending([&] {
-            for (auto& s : taking->TakeDecoded())
+            for (auto& s : taking->TakeArrived())
                 shown.push_back(std::move(s));
         });
         taking = &pending;
@@ -520,9 +520,9 @@ private slots:
         QCOMPARE(reread.Parts().back().ContentType, std::string("image/jpeg"));
     }
 
-    // While paced, decoded replies wait untold until Unpace, which says
-    // they wait, or until as many wait as the pace allows; unpaced, the next
-    // one tells at once.
+    // While paced, replies wait untold until Unpace, which says they wait,
+    // or until as many wait as the pace allows; unpaced, the next one tells
+    // at once.
     void pacedRepliesWaitForTheFrame() {
         ReadingFolder folder;
         folder.WriteMessage(1, MessageWith({}));
@@ -530,31 +530,29 @@ private slots:
         int told = 0;
         TPendingPictures pending([&told] { ++told; });
         const auto arrive = [&](const std::string& name) {
-            auto decoding = TPendingPictures::Decode(
-                {"http://a.example/" + name, Utf8ToWide(name), RedPng()}, temp.wide());
-            QFuture<TPendingPictures::TKept> result = decoding.Result;
-            pending.Arrive(FileOf(1), std::move(decoding));
-            return result;
+            pending.Arrive(FileOf(1), TPendingPictures::Decode(
+                                          {"http://a.example/" + name, Utf8ToWide(name), RedPng()},
+                                          temp.wide()));
         };
         QVERIFY(!pending.Unpace());
         pending.Pace(2);
-        arrive("a.png").waitForFinished();
+        arrive("a.png");
         QTest::qWait(50);
         QCOMPARE(told, 0);
         QVERIFY(pending.Unpace());
-        QCOMPARE(pending.TakeDecoded().size(), std::size_t(1));
+        QCOMPARE(pending.TakeArrived().size(), std::size_t(1));
 
         pending.Pace(2);
         arrive("b.png");
         arrive("c.png");
         QTRY_COMPARE(told, 1);
         std::size_t taken = 0;
-        QTRY_COMPARE(taken += pending.TakeDecoded().size(), std::size_t(2));
+        QTRY_COMPARE(taken += pending.TakeArrived().size(), std::size_t(2));
 
         pending.Unpace();
         arrive("d.png");
         QTRY_COMPARE(told, 2);
-        QCOMPARE(pending.TakeDecoded().size(), std::size_t(1));
+        QCOMPARE(pending.TakeArrived().size(), std::size_t(1));
     }
 
     // A loader's mailbox drops what arrives once the loader is stopped or
