@@ -134,13 +134,22 @@ TEST_F(HttpClientTest, WorkWhileTheReplyIsAwaited) {
             o.isForbiddenAddress = [](const std::string&) { return true; };
         THttpClient client(o);
         int runs = 0;
-        std::string received;
+        bool requestSeen = false;
         std::chrono::steady_clock::duration after{};
         const auto started = std::chrono::steady_clock::now();
         const auto work = [&] {
             ++runs;
             after = std::chrono::steady_clock::now() - started;
-            received = THttpClient(Quick()).Get(server_.Url("/requests")).body;
+            // The server's handler may log the request a moment after it
+            // came; curl, held by this work, can't send it meanwhile.
+            for (int tries = 0; tries < 150 && !requestSeen; ++tries) {
+                const std::string listed = THttpClient(Quick()).Get(server_.Url("/requests")).body;
+                requestSeen = listed.find(path + "\n") != std::string::npos;
+                if (!requestSeen && c.forbidden)
+                    break;
+                if (!requestSeen)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
             if (c.throws)
                 throw std::runtime_error("work failed");
         };
@@ -153,8 +162,7 @@ TEST_F(HttpClientTest, WorkWhileTheReplyIsAwaited) {
             EXPECT_EQ(r.error, c.error) << c.name << ": " << r.errorMessage;
         }
         EXPECT_EQ(runs, 1) << c.name;
-        const bool requestSeen = received.find(path + "\n") != std::string::npos;
-        EXPECT_EQ(requestSeen, !c.forbidden) << c.name << ": " << received;
+        EXPECT_EQ(requestSeen, !c.forbidden) << c.name;
         if (c.whileServerHoldsIt) {
             EXPECT_LT(after, std::chrono::milliseconds(900)) << c.name;
         }
