@@ -63,30 +63,6 @@ std::string SystemCertFolder() {
     return X509_get_default_cert_dir();
 }
 
-SSL_CTX* MakeContext(const std::string& caFile, const std::string& systemFolder,
-                     std::string& error) {
-    ERR_clear_error();
-    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
-    if (!ctx) {
-        error = SslErrorText();
-        return nullptr;
-    }
-    SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
-    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
-    // A line protocol ends its data with its own terminator, so an EOF without
-    // close-notify is just a closed connection.
-    SSL_CTX_set_options(ctx, SSL_OP_IGNORE_UNEXPECTED_EOF);
-    if (!UseSystemTrust(ctx, systemFolder))
-        ERR_clear_error();
-    if (!caFile.empty() && SSL_CTX_load_verify_locations(ctx, caFile.c_str(), nullptr) != 1) {
-        ERR_clear_error();
-        SSL_CTX_free(ctx);
-        error = "can't load CA file " + caFile;
-        return nullptr;
-    }
-    return ctx;
-}
-
 std::mutex contextsMutex;
 // Never freed: connections may still hold them while the process ends, and
 // OpenSSL cleans itself up at exit.
@@ -117,7 +93,26 @@ bool IsHashedCertFolder(const std::string& folder) {
 
 SSL_CTX* NewTlsClientContext(const std::string& caFile, const std::string& systemFolder,
                              std::string& error) {
-    return MakeContext(caFile, systemFolder, error);
+    ERR_clear_error();
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    if (!ctx) {
+        error = SslErrorText();
+        return nullptr;
+    }
+    SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+    // A line protocol ends its data with its own terminator, so an EOF without
+    // close-notify is just a closed connection.
+    SSL_CTX_set_options(ctx, SSL_OP_IGNORE_UNEXPECTED_EOF);
+    if (!UseSystemTrust(ctx, systemFolder))
+        ERR_clear_error();
+    if (!caFile.empty() && SSL_CTX_load_verify_locations(ctx, caFile.c_str(), nullptr) != 1) {
+        ERR_clear_error();
+        SSL_CTX_free(ctx);
+        error = "can't load CA file " + caFile;
+        return nullptr;
+    }
+    return ctx;
 }
 
 SSL_CTX* AcquireTlsClientContext(const std::string& caFile, std::string& error) {
@@ -127,7 +122,7 @@ SSL_CTX* AcquireTlsClientContext(const std::string& caFile, std::string& error) 
         contexts = new std::map<std::string, SSL_CTX*>;
     auto found = contexts->find(key);
     if (found == contexts->end()) {
-        SSL_CTX* ctx = MakeContext(caFile, SystemCertFolder(), error);
+        SSL_CTX* ctx = NewTlsClientContext(caFile, SystemCertFolder(), error);
         if (!ctx)
             return nullptr;
         found = contexts->emplace(key, ctx).first;

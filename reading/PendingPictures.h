@@ -6,12 +6,12 @@
 // drops the decoding into the viewer's mailbox, and the viewer's thread is
 // told with one queued call for all that arrived before it runs. While a
 // loader runs the viewer may ask to be told at most once a frame: the
-// pictures arrived meanwhile are then shown together. What decodes as a picture is
-// stored together with what arrived close to it, with one rewrite of the
-// message file (parse, write beside it, sync, rename). What waits here is
-// only a cache of the web: the message file itself is never at risk, and a
-// picture lost with a crash is fetched again the next time the message is
-// shown. Main thread (the viewer's), except where said.
+// pictures arrived meanwhile are then shown together. What decodes as a
+// picture is stored together with what arrived close to it, with one
+// rewrite of the message file (parse, write beside it, sync, rename). What
+// waits here is only a cache of the web: the message file itself is never at
+// risk, and a picture lost with a crash is fetched again the next time the
+// message is shown. Main thread (the viewer's), except where said.
 
 #include "reading/ImageEmbedding.h"
 
