@@ -9,6 +9,10 @@
 namespace {
 
 std::string g_codePage = "WINDOWS-1252";
+// Whether the code page reads every ASCII byte as that very character, as all
+// the code pages of CodePageForLanguage do. Most header text is ASCII, and
+// widening it byte by byte spares iconv, which costs more than the header.
+bool g_asciiSame = true;
 
 // One open iconv descriptor per direction and charset, per thread: opening
 // one costs far more than converting a header line.
@@ -111,6 +115,32 @@ std::string Encode(const IconvHandle& h, std::u16string_view text, bool keepLowC
     return out;
 }
 
+bool IsAscii(std::string_view bytes) {
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+std::u16string Widened(std::string_view bytes) {
+    std::u16string out(bytes.size(), u'\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        out[i] = static_cast<unsigned char>(bytes[i]);
+    return out;
+}
+
+// Asks iconv itself, so that a code page that moves even one ASCII byte
+// (an EBCDIC one, or a seven-bit national variant) keeps going through it.
+bool ReadsAsciiAsItself(const std::string& codePage) {
+    const IconvHandle* h = Handle("UTF-16LE", codePage);
+    if (!h)
+        return true; // AnsiToWide then widens every byte anyway
+    std::string ascii(128, '\0');
+    for (size_t i = 0; i < ascii.size(); ++i)
+        ascii[i] = static_cast<char>(i);
+    return Decode(*h, ascii, [](unsigned char) { return u'\uFFFD'; }) == Widened(ascii);
+}
+
 } // namespace
 
 bool SetCodePage(const std::string& name) {
@@ -120,6 +150,7 @@ bool SetCodePage(const std::string& name) {
         return false;
     iconv_close(cd);
     g_codePage = upper;
+    g_asciiSame = ReadsAsciiAsItself(upper);
     return true;
 }
 
@@ -159,13 +190,11 @@ std::string DefaultCodePageForLocale() {
 std::u16string AnsiToWide(std::string_view bytes) {
     if (bytes.empty())
         return {};
+    if (g_asciiSame && IsAscii(bytes))
+        return Widened(bytes);
     const IconvHandle* h = Handle("UTF-16LE", g_codePage);
-    if (!h) {
-        std::u16string out(bytes.begin(), bytes.end());
-        for (size_t i = 0; i < bytes.size(); ++i)
-            out[i] = static_cast<unsigned char>(bytes[i]);
-        return out;
-    }
+    if (!h)
+        return Widened(bytes);
     return Decode(*h, bytes, [](unsigned char b) { return static_cast<char16_t>(b); });
 }
 

@@ -24,7 +24,7 @@ void IniFileImage::ParseAll() {
     ParseFrom(0);
 }
 
-void IniFileImage::AddLine(Section& s, Line l) {
+void IniFileImage::AddLine(const Section& s, Line l) const {
     s.Lines.push_back(l);
     if (s.Lines.size() == kKeyIndexFrom)
         ReindexKeys(s);
@@ -32,15 +32,49 @@ void IniFileImage::AddLine(Section& s, Line l) {
         s.KeyIndex[FoldName(Name(l))] = s.Lines.size() - 1;
 }
 
-void IniFileImage::ReindexKeys(Section& s) {
+void IniFileImage::ReindexKeys(const Section& s) const {
     s.KeyIndex.clear();
     for (std::size_t i = 0; i < s.Lines.size(); ++i)
         if (s.Lines[i].HasEquals)
             s.KeyIndex[FoldName(Name(s.Lines[i]))] = i;
 }
 
+bool IniFileImage::ReadLine(const IniLineSpan& span, Line& l) const {
+    std::u16string_view text = text_;
+    std::size_t b = span.Start, e = span.End;
+    while (b < e && IsIniBlank(text[b]))
+        ++b;
+    while (e > b && IsIniBlank(text[e - 1]))
+        --e;
+    if (b == e || text[b] == u';' || (e - b >= 2 && text[b] == u'[' && text[e - 1] == u']'))
+        return false;
+    l = Line{};
+    l.Start = span.Start;
+    l.End = span.End;
+    std::size_t eq = text.substr(b, e - b).find(u'=');
+    if (eq == std::u16string_view::npos) {
+        l.NameStart = b;
+        l.NameEnd = e;
+        l.ValueStart = l.ValueEnd = e;
+    } else {
+        l.HasEquals = true;
+        eq += b;
+        l.NameStart = b;
+        l.NameEnd = eq;
+        while (l.NameEnd > l.NameStart && IsIniBlank(text[l.NameEnd - 1]))
+            --l.NameEnd;
+        l.ValueStart = eq + 1;
+        l.ValueEnd = e;
+        while (l.ValueStart < l.ValueEnd && IsIniBlank(text[l.ValueStart]))
+            ++l.ValueStart;
+    }
+    return true;
+}
+
 // Parses lines from `from`, which is the start of a line; lines before it
 // are already parsed and the last section (if any) is the current one.
+// Only section headers are read here; a section's other lines wait for
+// LinesOf, unless they were read already.
 void IniFileImage::ParseFrom(std::size_t from) {
     std::u16string_view text = text_;
     // Text before `from` holds no NUL, or parsing would have stopped there.
@@ -51,51 +85,40 @@ void IniFileImage::ParseFrom(std::size_t from) {
             ++b;
         while (e > b && IsIniBlank(text[e - 1]))
             --e;
-        if (b == e || text[b] == u';')
-            return;
         if (e - b >= 2 && text[b] == u'[' && text[e - 1] == u']') {
             Section s;
             s.HeaderStart = span.Start;
             s.HeaderEnd = span.End;
+            s.BodyStart = span.Next;
             s.NameStart = b + 1;
             s.NameEnd = e - 1;
             while (s.NameStart < s.NameEnd && IsIniBlank(text[s.NameStart]))
                 ++s.NameStart;
             while (s.NameEnd > s.NameStart && IsIniBlank(text[s.NameEnd - 1]))
                 --s.NameEnd;
-            // A file's sections tend to have the same keys as the one
-            // before (the store's records all do): room for as many lines
-            // spares the growth steps of each section's list.
-            if (!sections_.empty())
-                s.Lines.reserve(std::min(sections_.back().Lines.size(), kKeyIndexFrom));
             sections_.push_back(std::move(s));
             sectionIndex_[FoldName(SectionName(sections_.back()))] = sections_.size() - 1;
             return;
         }
-        if (sections_.empty())
+        if (sections_.empty() || !sections_.back().LinesRead)
             return;
-        Line l;
-        l.Start = span.Start;
-        l.End = span.End;
-        std::size_t eq = text.substr(b, e - b).find(u'=');
-        if (eq == std::u16string_view::npos) {
-            l.NameStart = b;
-            l.NameEnd = e;
-            l.ValueStart = l.ValueEnd = e;
-        } else {
-            l.HasEquals = true;
-            eq += b;
-            l.NameStart = b;
-            l.NameEnd = eq;
-            while (l.NameEnd > l.NameStart && IsIniBlank(text[l.NameEnd - 1]))
-                --l.NameEnd;
-            l.ValueStart = eq + 1;
-            l.ValueEnd = e;
-            while (l.ValueStart < l.ValueEnd && IsIniBlank(text[l.ValueStart]))
-                ++l.ValueStart;
-        }
-        AddLine(sections_.back(), l);
+        if (Line l; ReadLine(span, l))
+            AddLine(sections_.back(), l);
     });
+}
+
+const std::vector<IniFileImage::Line>& IniFileImage::LinesOf(const Section& s) const {
+    if (s.LinesRead)
+        return s.Lines;
+    const std::size_t index = static_cast<std::size_t>(&s - sections_.data());
+    const std::size_t end =
+        index + 1 < sections_.size() ? sections_[index + 1].HeaderStart : parseEnd_;
+    s.LinesRead = true;
+    ForEachIniLine(text_, s.BodyStart, end, [&](const IniLineSpan& span) {
+        if (Line l; ReadLine(span, l))
+            AddLine(s, l);
+    });
+    return s.Lines;
 }
 
 const IniFileImage::Section* IniFileImage::FindSection(std::u16string_view name) const {
@@ -105,6 +128,7 @@ const IniFileImage::Section* IniFileImage::FindSection(std::u16string_view name)
 
 const IniFileImage::Line* IniFileImage::FindKey(const Section& section,
                                                 std::u16string_view key) const {
+    LinesOf(section);
     if (!section.KeyIndex.empty() || section.Lines.size() >= kKeyIndexFrom) {
         auto it = section.KeyIndex.find(FoldName(key));
         return it == section.KeyIndex.end() ? nullptr : &section.Lines[it->second];
@@ -132,7 +156,7 @@ std::u16string_view IniFileImage::Raw(const Line& l) const {
 }
 
 std::u16string_view IniFileImage::TargetRaw(const Edit& e) const {
-    return e.ChangesLine() ? Raw(sections_.at(e.TargetSection).Lines.at(e.TargetLine))
+    return e.ChangesLine() ? Raw(LinesOf(sections_.at(e.TargetSection)).at(e.TargetLine))
                            : std::u16string_view();
 }
 
@@ -169,7 +193,14 @@ IniFileImage::Edit IniFileImage::PlanWrite(std::u16string_view givenSection,
         }
         return e;
     }
-    // A new section goes at the end, after one empty line.
+    e = PlanSectionAtEnd(section);
+    e.Replacement += line;
+    e.Replacement += u"\r\n";
+    return e;
+}
+
+IniFileImage::Edit IniFileImage::PlanSectionAtEnd(std::u16string_view section) const {
+    std::u16string_view parsed = std::u16string_view(text_).substr(0, parseEnd_);
     std::u16string prefix;
     std::size_t pos = parseEnd_;
     if (pos > 0) {
@@ -187,8 +218,12 @@ IniFileImage::Edit IniFileImage::PlanWrite(std::u16string_view givenSection,
                 prefix = u"\r\n";
         }
     }
+    Edit e;
     e.Start = e.End = pos;
-    e.Replacement = prefix + u"[" + section + u"]\r\n" + line + u"\r\n";
+    e.Replacement = std::move(prefix);
+    e.Replacement += u'[';
+    e.Replacement += section;
+    e.Replacement += u"]\r\n";
     return e;
 }
 
@@ -212,23 +247,31 @@ bool IniFileImage::PlanNewSection(
     const std::u16string name = IniSafeText(section);
     if (name.empty() || TrimIni(name).size() != name.size() || FindSection(name))
         return false;
-    std::vector<std::u16string> keys;
+    // The lines are made straight into the splice; a store's record is one
+    // of thousands a first check adds.
+    Edit e = PlanSectionAtEnd(name);
+    std::size_t more = 0;
+    for (const auto& [key, value] : values)
+        more += key.size() + value.size() + 3;
+    e.Replacement.reserve(e.Replacement.size() + more);
+    // Where each key sits in the splice, to compare the next ones with.
+    std::vector<std::pair<std::size_t, std::size_t>> keys;
     keys.reserve(values.size());
     for (const auto& [key, value] : values) {
-        keys.push_back(IniSafeText(key));
-        if (!ReadsBackAsItself(keys.back()))
+        const std::size_t keyStart = e.Replacement.size();
+        AppendIniSafeText(e.Replacement, key);
+        const std::u16string_view safeKey = std::u16string_view(e.Replacement).substr(keyStart);
+        if (!ReadsBackAsItself(safeKey))
             return false;
-        for (std::size_t i = 0; i + 1 < keys.size(); ++i)
-            if (SameName(keys[i], keys.back()))
+        for (const auto& [start, length] : keys)
+            if (SameName(std::u16string_view(e.Replacement).substr(start, length), safeKey))
                 return false;
+        keys.emplace_back(keyStart, safeKey.size());
+        e.Replacement += u'=';
+        AppendIniSafeText(e.Replacement, value);
+        e.Replacement += u"\r\n";
     }
-    edit = PlanWrite(name, keys.front(), values.front().second);
-    for (std::size_t i = 1; i < values.size(); ++i) {
-        edit.Replacement += keys[i];
-        edit.Replacement += u'=';
-        edit.Replacement += IniSafeText(values[i].second);
-        edit.Replacement += u"\r\n";
-    }
+    edit = std::move(e);
     return true;
 }
 
@@ -270,8 +313,12 @@ void IniFileImage::Apply(const Edit& e) {
             return;
         }
     }
-    Line* target =
-        e.ChangesLine() ? &sections_.at(e.TargetSection).Lines.at(e.TargetLine) : nullptr;
+    Line* target = nullptr;
+    if (e.ChangesLine()) {
+        const Section& s = sections_.at(e.TargetSection);
+        LinesOf(s);
+        target = &s.Lines.at(e.TargetLine);
+    }
     if (target && e.End > e.Start && e.Start == target->Start && e.End == target->End) {
         bool plain = true;
         for (char16_t c : r)
@@ -331,7 +378,8 @@ void IniFileImage::ShiftAfter(std::size_t section, std::size_t line, std::ptrdif
         moveLine(lines[i]);
     for (std::size_t i = section + 1; i < sections_.size(); ++i) {
         Section& s = sections_[i];
-        for (std::size_t* pos : {&s.HeaderStart, &s.HeaderEnd, &s.NameStart, &s.NameEnd})
+        for (std::size_t* pos :
+             {&s.HeaderStart, &s.HeaderEnd, &s.BodyStart, &s.NameStart, &s.NameEnd})
             move(*pos);
         for (Line& l : s.Lines)
             moveLine(l);

@@ -23,12 +23,23 @@ public:
         std::size_t ValueStart = 0, ValueEnd = 0;
         bool HasEquals = false;
     };
-    struct Section {
+    class Section {
+    public:
         std::size_t HeaderStart = 0, HeaderEnd = 0;
         std::size_t NameStart = 0, NameEnd = 0;
-        std::vector<Line> Lines;
+        // Where the line after the header starts.
+        std::size_t BodyStart = 0;
+
+    private:
+        friend class IniFileImage;
+        // The lines are read at the first look into the section (LinesOf):
+        // a first check appends thousands of records that nobody reads
+        // before the picture is let go. The image's owner serialises all
+        // use of it, looks included.
+        mutable bool LinesRead = false;
+        mutable std::vector<Line> Lines;
         // Built once a section grows long; folded name -> index of its last line.
-        std::unordered_map<std::u16string, std::size_t> KeyIndex;
+        mutable std::unordered_map<std::u16string, std::size_t> KeyIndex;
     };
     // One splice of the text: [Start, End) becomes Replacement.
     struct Edit {
@@ -50,6 +61,8 @@ public:
     std::size_t ParseEnd() const { return parseEnd_; }
 
     const std::vector<Section>& Sections() const { return sections_; }
+    // The section's lines in the order of the text, read now if not yet.
+    const std::vector<Line>& LinesOf(const Section& s) const;
     const Section* FindSection(std::u16string_view name) const;
     const Line* FindKey(const Section& section, std::u16string_view key) const;
     std::u16string_view SectionName(const Section& s) const;
@@ -99,12 +112,18 @@ public:
     void ApplyRewritten(const Edit& e);
 
 private:
+    // A new section at the end of the file, after one empty line: its header
+    // line, for the section's lines to follow. The name must be safe text.
+    Edit PlanSectionAtEnd(std::u16string_view section) const;
     void ParseAll();
     void ParseFrom(std::size_t from);
-    void AddLine(Section& s, Line l);
+    // The line of `span` when it is a key or a bare name, not a comment, a
+    // blank line or a section header.
+    bool ReadLine(const IniLineSpan& span, Line& l) const;
+    void AddLine(const Section& s, Line l) const;
     // Moves every position after line `line` of section `section` by `delta`.
     void ShiftAfter(std::size_t section, std::size_t line, std::ptrdiff_t delta);
-    void ReindexKeys(Section& s);
+    void ReindexKeys(const Section& s) const;
 
     IniEncoding encoding_ = IniEncoding::Ansi;
     bool oddByte_ = false;

@@ -307,7 +307,7 @@ void TIniFileW::ReadSection(const std::u16string& section, std::vector<std::u16s
     auto e = IniImageCache::Instance().Acquire(PathOf(FileName()));
     const IniFileImage& image = e->Image;
     if (const IniFileImage::Section* s = image.FindSection(section))
-        for (const auto& l : s->Lines)
+        for (const auto& l : image.LinesOf(*s))
             if (l.HasEquals)
                 target.emplace_back(image.Name(l));
 }

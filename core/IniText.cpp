@@ -23,11 +23,17 @@ bool SameName(std::u16string_view a, std::u16string_view b) {
 }
 
 std::u16string IniSafeText(std::u16string_view s) {
-    std::u16string r(s);
-    for (char16_t& c : r)
-        if (IsIniUnsafeChar(c))
-            c = u' ';
+    std::u16string r;
+    AppendIniSafeText(r, s);
     return r;
+}
+
+void AppendIniSafeText(std::u16string& out, std::u16string_view s) {
+    const std::size_t from = out.size();
+    out.append(s);
+    for (std::size_t i = from; i < out.size(); ++i)
+        if (IsIniUnsafeChar(out[i]))
+            out[i] = u' ';
 }
 
 std::u16string_view TrimIni(std::u16string_view s) {

@@ -60,6 +60,8 @@ inline bool IsIniUnsafeChar(char16_t c) {
 }
 // The text with every unsafe character replaced by a space.
 std::u16string IniSafeText(std::u16string_view s);
+// The same, added to the end of `out`.
+void AppendIniSafeText(std::u16string& out, std::u16string_view s);
 
 // Length of the line end starting at pos: CR, then LF, then U+2028, each
 // optional, together one line end. 0 when pos holds no line end.

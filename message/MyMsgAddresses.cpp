@@ -2,18 +2,37 @@
 
 #include "message/HeaderWords.h"
 
+#include <cstdint>
 #include <string_view>
 
 namespace {
 
 constexpr auto npos = std::u16string_view::npos;
 
+// The characters that end an address, as a bit per ASCII character: a check
+// reads an address from every message, and looking each character up in a
+// list of two dozen was a good part of reading a header.
+class AsciiSet {
+public:
+    constexpr explicit AsciiSet(std::u16string_view chars) {
+        for (char16_t c : chars)
+            bits_[c / 64] |= std::uint64_t{1} << (c % 64);
+    }
+    constexpr bool Has(char16_t c) const { return c < 128 && (bits_[c / 64] >> (c % 64)) & 1; }
+
+private:
+    std::uint64_t bits_[2] = {0, 0};
+};
+
+constexpr AsciiSet kEndsBackwards(u" \r\n\"!#$%&'()*/:<>?[\\]{|}");
+constexpr AsciiSet kEndsForwards(u" \r\n\"!'*<>[\\]{|}");
+
 bool EndsAddressBackwards(char16_t c) {
-    return std::u16string_view(u" \r\n\"!#$%&'()*/:<>?[\\]{|}").find(c) != npos;
+    return kEndsBackwards.Has(c);
 }
 
 bool EndsAddressForwards(char16_t c) {
-    return std::u16string_view(u" \r\n\"!'*<>[\\]{|}").find(c) != npos;
+    return kEndsForwards.Has(c);
 }
 
 std::u16string Trimmed(std::u16string_view s) {

@@ -61,19 +61,20 @@ namespace {
 TIniSectionValues RecordSection(int32_t number, const TMailMsg& record) {
     TIniSectionValues section;
     section.Name = Decimal(number);
-    section.Values = {
-        {u"From", record.From},
-        {u"Subj", record.Subj},
-        {u"Date", record.Date},
-        {u"Size", record.Size},
-        {u"Attach", record.Attach ? u"1" : u"0"},
-        {u"Acnt", Decimal(record.Acnt)},
-        {u"UID", record.UID},
-        {u"BodyPreview", record.BodyPreview},
-        {u"isRSS", record.isRSS ? u"1" : u"0"},
-    };
+    // Room for all ten at once: a first check builds thousands of these.
+    auto& values = section.Values;
+    values.reserve(10);
+    values.emplace_back(u"From", record.From);
+    values.emplace_back(u"Subj", record.Subj);
+    values.emplace_back(u"Date", record.Date);
+    values.emplace_back(u"Size", record.Size);
+    values.emplace_back(u"Attach", record.Attach ? u"1" : u"0");
+    values.emplace_back(u"Acnt", Decimal(record.Acnt));
+    values.emplace_back(u"UID", record.UID);
+    values.emplace_back(u"BodyPreview", record.BodyPreview);
+    values.emplace_back(u"isRSS", record.isRSS ? u"1" : u"0");
     if (!record.Mailbox.empty())
-        section.Values.emplace_back(u"Mailbox", record.Mailbox);
+        values.emplace_back(u"Mailbox", record.Mailbox);
     return section;
 }
 

@@ -40,6 +40,24 @@ TEST(CodePage, EveryByteSurvivesTheRoundTrip) {
     }
 }
 
+// Plain ASCII bytes skip iconv only where the page reads them as themselves.
+TEST(CodePage, AsciiBytesReadAsThePageSays) {
+    struct Case {
+        const char* page;
+        std::string bytes;
+        std::u16string text;
+    } cases[] = {
+        {"WINDOWS-1252", "From: Anna <a@x>", u"From: Anna <a@x>"},
+        {"WINDOWS-1251", "Re: \xC0", u"Re: \u0410"},
+        {"IBM037", "A\xC1\x81", u"\u00A0Aa"}, // EBCDIC: "A" is not 0x41 there
+        {"WINDOWS-1252", "A", u"A"},          // and back on a page that keeps ASCII
+    };
+    for (const auto& c : cases) {
+        ScopedCodePage cp(c.page);
+        EXPECT_EQ(AnsiToWide(c.bytes), c.text) << c.page;
+    }
+}
+
 TEST(CodePage, ConvertsLettersOfThePage) {
     ScopedCodePage cp("windows-1251");
     EXPECT_EQ(AnsiToWide("\xC0\xE0\xA8"), u"\u0410\u0430\u0401");

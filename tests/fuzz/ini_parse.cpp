@@ -27,7 +27,7 @@ std::vector<std::u16string> Dump(const IniFileImage& image) {
     std::vector<std::u16string> out;
     for (const auto& s : image.Sections()) {
         out.push_back(u"[" + std::u16string(image.SectionName(s)) + u"]");
-        for (const auto& l : s.Lines)
+        for (const auto& l : image.LinesOf(s))
             out.push_back(std::u16string(image.Name(l)) + (l.HasEquals ? u"=" : u"") +
                           std::u16string(image.Value(l)));
     }
@@ -61,6 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Both readers see the same file the same way.
     IniFileImage image;
     image.Load(bytes);
+    // The same picture with no section looked into before the changes below:
+    // it reads each section's lines only when a change needs them.
+    IniFileImage unread;
+    unread.Load(bytes);
     Check(Dump(image) == Dump(ini));
 
     // A few changes named by the input itself.
@@ -99,9 +103,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
         image.Apply(edit);
+        unread.Apply(edit);
         IniFileImage fresh;
         fresh.Load(EncodeIniUtf16Le(image.Text()));
         Check(Dump(fresh) == Dump(image));
     }
+    Check(Dump(unread) == Dump(image));
     return 0;
 }
