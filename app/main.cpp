@@ -17,6 +17,7 @@
 #include "core/LanguageChoice.h"
 #include "core/LanguageFile.h"
 #include "online/OnlineForm.h"
+#include "online/TaskRunner.h"
 #include "reading/LoadImgsThread.h"
 #include "reading/MsgListForm.h"
 #include "reading/ReadingTasks.h"
@@ -61,6 +62,7 @@ int Refuse(const QString& text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    KeepAllocatorThresholds();
     if (const std::optional<int> answered = AnswerCommandLine(argc, argv))
         return *answered;
     SetCommandLine(argc, argv);

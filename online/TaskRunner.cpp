@@ -57,6 +57,14 @@ void TTaskRunner::Execute() {
     context_.Host->Step(TQueueStep::TaskDone);
 }
 
+void KeepAllocatorThresholds() {
+#if defined(M_TRIM_THRESHOLD) && defined(M_MMAP_THRESHOLD)
+    constexpr int kStartingThreshold = 128 * 1024;
+    mallopt(M_TRIM_THRESHOLD, kStartingThreshold);
+    mallopt(M_MMAP_THRESHOLD, kStartingThreshold);
+#endif
+}
+
 void TTaskRunner::ReleaseTaskMemory() {
     // The program idles for hours between tasks: what a big check read and
     // wrote (the store's index above all) is not kept for the next one, and

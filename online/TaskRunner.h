@@ -8,6 +8,13 @@
 
 #include <cstdint>
 
+// Once at start, before the worker thread: keeps the allocator's trim and
+// mmap thresholds at their starting values. glibc raises both after a large
+// block is freed (a big check's store index frees megabytes), and then keeps
+// that much free memory at the top of the worker thread's arena, which
+// malloc_trim does not give back.
+void KeepAllocatorThresholds();
+
 class TTaskRunner {
 public:
     TTaskRunner(TOnlineTask task, TWorkerContext context);
