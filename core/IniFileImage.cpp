@@ -8,6 +8,10 @@ namespace {
 // a hash of their names.
 constexpr std::size_t kKeyIndexFrom = 24;
 
+bool IsSectionHeader(std::u16string_view text, IniLineContent t) {
+    return t.End - t.Begin >= 2 && text[t.Begin] == u'[' && text[t.End - 1] == u']';
+}
+
 } // namespace
 
 void IniFileImage::Load(std::string_view bytes) {
@@ -39,14 +43,10 @@ void IniFileImage::ReindexKeys(const Section& s) const {
             s.KeyIndex[FoldName(Name(s.Lines[i]))] = i;
 }
 
-bool IniFileImage::ReadLine(const IniLineSpan& span, Line& l) const {
+bool IniFileImage::ReadLine(const IniLineSpan& span, IniLineContent t, Line& l) const {
     std::u16string_view text = text_;
-    std::size_t b = span.Start, e = span.End;
-    while (b < e && IsIniBlank(text[b]))
-        ++b;
-    while (e > b && IsIniBlank(text[e - 1]))
-        --e;
-    if (b == e || text[b] == u';' || (e - b >= 2 && text[b] == u'[' && text[e - 1] == u']'))
+    const std::size_t b = t.Begin, e = t.End;
+    if (b == e || text[b] == u';' || IsSectionHeader(text, t))
         return false;
     l = Line{};
     l.Start = span.Start;
@@ -80,18 +80,14 @@ void IniFileImage::ParseFrom(std::size_t from) {
     // Text before `from` holds no NUL, or parsing would have stopped there.
     parseEnd_ = from + IniTextEnd(text.substr(from));
     ForEachIniLine(text, from, parseEnd_, [&](const IniLineSpan& span) {
-        std::size_t b = span.Start, e = span.End;
-        while (b < e && IsIniBlank(text[b]))
-            ++b;
-        while (e > b && IsIniBlank(text[e - 1]))
-            --e;
-        if (e - b >= 2 && text[b] == u'[' && text[e - 1] == u']') {
+        const IniLineContent t = IniContentOf(text, span);
+        if (IsSectionHeader(text, t)) {
             Section s;
             s.HeaderStart = span.Start;
             s.HeaderEnd = span.End;
             s.BodyStart = span.Next;
-            s.NameStart = b + 1;
-            s.NameEnd = e - 1;
+            s.NameStart = t.Begin + 1;
+            s.NameEnd = t.End - 1;
             while (s.NameStart < s.NameEnd && IsIniBlank(text[s.NameStart]))
                 ++s.NameStart;
             while (s.NameEnd > s.NameStart && IsIniBlank(text[s.NameEnd - 1]))
@@ -102,7 +98,7 @@ void IniFileImage::ParseFrom(std::size_t from) {
         }
         if (sections_.empty() || !sections_.back().LinesRead)
             return;
-        if (Line l; ReadLine(span, l))
+        if (Line l; ReadLine(span, t, l))
             AddLine(sections_.back(), l);
     });
 }
@@ -115,7 +111,7 @@ const std::vector<IniFileImage::Line>& IniFileImage::LinesOf(const Section& s) c
         index + 1 < sections_.size() ? sections_[index + 1].HeaderStart : parseEnd_;
     s.LinesRead = true;
     ForEachIniLine(text_, s.BodyStart, end, [&](const IniLineSpan& span) {
-        if (Line l; ReadLine(span, l))
+        if (Line l; ReadLine(span, IniContentOf(text_, span), l))
             AddLine(s, l);
     });
     return s.Lines;

@@ -117,9 +117,9 @@ private:
     Edit PlanSectionAtEnd(std::u16string_view section) const;
     void ParseAll();
     void ParseFrom(std::size_t from);
-    // The line of `span` when it is a key or a bare name, not a comment, a
-    // blank line or a section header.
-    bool ReadLine(const IniLineSpan& span, Line& l) const;
+    // The line of `span` (`content` its trimmed part) when it is a key or a
+    // bare name, not a comment, a blank line or a section header.
+    bool ReadLine(const IniLineSpan& span, IniLineContent content, Line& l) const;
     void AddLine(const Section& s, Line l) const;
     // Moves every position after line `line` of section `section` by `delta`.
     void ShiftAfter(std::size_t section, std::size_t line, std::ptrdiff_t delta);

@@ -36,6 +36,15 @@ void AppendIniSafeText(std::u16string& out, std::u16string_view s) {
             out[i] = u' ';
 }
 
+IniLineContent IniContentOf(std::u16string_view text, const IniLineSpan& span) {
+    IniLineContent c{span.Start, span.End};
+    while (c.Begin < c.End && IsIniBlank(text[c.Begin]))
+        ++c.Begin;
+    while (c.End > c.Begin && IsIniBlank(text[c.End - 1]))
+        --c.End;
+    return c;
+}
+
 std::u16string_view TrimIni(std::u16string_view s) {
     std::size_t b = 0, e = s.size();
     while (b < e && IsIniBlank(s[b]))

@@ -88,5 +88,12 @@ void ForEachIniLine(std::u16string_view text, std::size_t from, std::size_t end,
     }
 }
 
+// A line's content without the blanks around it: [Begin, End).
+struct IniLineContent {
+    std::size_t Begin = 0;
+    std::size_t End = 0;
+};
+IniLineContent IniContentOf(std::u16string_view text, const IniLineSpan& span);
+
 // The lines of a text as the parser meets them, untrimmed.
 std::u16string_view IniLineText(std::u16string_view text, const IniLineSpan& span);
